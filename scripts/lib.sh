@@ -1,0 +1,27 @@
+# Shared settings of the environment scripts; sourced, never run.
+
+SPRELO_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
+SPRELO_SHARED="$(cd "$SPRELO_REPO/.." && pwd -P)/shared"
+SPRELO_CACHE="${SPRELO_CACHE:-/var/cache/sprelo}"
+SPRELO_ROOT="$SPRELO_CACHE/sid"
+
+# Everything the build, the tests and the benchmarks need, from Debian sid.
+SPRELO_PACKAGES=(
+  g++ cmake ninja-build pkgconf
+  libwhisper-dev libggml-dev llama.cpp-tools libminiaudio-dev
+  nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libssl-dev
+  libopus-dev libogg-dev libbrotli-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+)
+
+# True when this host's own apt can install the speech library (a sid host).
+sprelo_host_is_native() {
+  local candidate
+  candidate="$(apt-cache policy libwhisper-dev 2>/dev/null | awk '/Candidate:/ {print $2}')"
+  [[ -n "$candidate" && "$candidate" != "(none)" ]]
+}
+
+# True when the cached sid root is complete (its marker is written last).
+sprelo_root_is_ready() {
+  [[ -f "$SPRELO_ROOT/.sprelo-ready" ]]
+}

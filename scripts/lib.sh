@@ -1,7 +1,9 @@
 # Shared settings of the environment scripts; sourced, never run.
 
 SPRELO_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
-SPRELO_SHARED="$(cd "$SPRELO_REPO/.." && pwd -P)/shared"
+# The shared data beside the repository, with links resolved so that it can be
+# bound into the build environment at its real path.
+SPRELO_SHARED="$(cd "$SPRELO_REPO/../shared" 2>/dev/null && pwd -P || true)"
 SPRELO_CACHE="${SPRELO_CACHE:-/var/cache/sprelo}"
 SPRELO_ROOT="$SPRELO_CACHE/sid"
 

@@ -1,0 +1,145 @@
+#include "core/os/os.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ranges>
+
+namespace sprelo {
+namespace {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+// Closes the descriptor on every way out of a scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, so that an error of the close itself can be reported.
+  std::expected<void, std::error_code> close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return std::unexpected(last_error());
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+// The start time of this process in clock ticks since boot: field 22 of
+// /proc/self/stat. The fields are counted after the command name, which is
+// wrapped in parentheses and may itself hold blanks and parentheses.
+std::optional<std::uint64_t> start_ticks_since_boot() {
+  auto stat = read_file("/proc/self/stat");
+  if (!stat) return std::nullopt;
+  const std::size_t name_end = stat->rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  constexpr std::size_t START_TIME_FIELD_AFTER_NAME = 20;  // field 22; the state is field 3
+  std::size_t field = 0;
+  for (auto word : std::string_view(*stat).substr(name_end + 1) | std::views::split(' ')) {
+    if (std::ranges::empty(word)) continue;
+    if (++field == START_TIME_FIELD_AFTER_NAME) {
+      std::uint64_t ticks = 0;
+      const std::string_view text(word.begin(), word.end());
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ticks);
+      if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+      return ticks;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ProcessElapsed> process_cpu_times() {
+  const auto start_ticks = start_ticks_since_boot();
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  timespec now{};
+  if (!start_ticks || ticks_per_second <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0 || now.tv_sec < 0) {
+    return std::nullopt;
+  }
+  constexpr std::uint64_t NANOS_PER_SECOND = 1'000'000'000;
+  const auto ticks = static_cast<std::uint64_t>(ticks_per_second);
+  const std::uint64_t start_ns =
+      *start_ticks / ticks * NANOS_PER_SECOND + *start_ticks % ticks * NANOS_PER_SECOND / ticks;
+  const std::uint64_t now_ns = static_cast<std::uint64_t>(now.tv_sec) * NANOS_PER_SECOND +
+                               static_cast<std::uint64_t>(now.tv_nsec);
+  if (now_ns < start_ns) return std::nullopt;
+  const std::uint64_t elapsed_ns = now_ns - start_ns;
+  return ProcessElapsed{elapsed_ns / NANOS_PER_SECOND, static_cast<std::uint32_t>(elapsed_ns % NANOS_PER_SECOND)};
+}
+
+std::optional<std::string> current_package_family_name() { return std::nullopt; }
+
+std::optional<std::string> current_package_full_name() { return std::nullopt; }
+
+std::optional<std::filesystem::path> environment_path(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return std::unexpected(last_error());
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::expected<void, std::error_code> write_new_file_flushed(const std::filesystem::path& path,
+                                                            std::string_view bytes) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!file.valid()) return std::unexpected(last_error());
+  if (auto written = write_all(file.get(), bytes); !written) return written;
+  if (::fsync(file.get()) != 0) return std::unexpected(last_error());
+  return file.close();
+}
+
+std::expected<void, std::error_code> replace_file(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, std::error_code> append_to_file(const std::filesystem::path& path, std::string_view bytes) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (!file.valid()) return std::unexpected(last_error());
+  if (auto written = write_all(file.get(), bytes); !written) return written;
+  return file.close();
+}
+
+}  // namespace sprelo

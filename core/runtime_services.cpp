@@ -1,0 +1,101 @@
+#include "core/runtime_services.h"
+
+#include <atomic>
+#include <shared_mutex>
+
+namespace sprelo {
+namespace {
+
+// One value behind a reader-writer lock: readers never block each other.
+template <typename T>
+class SharedSlot {
+ public:
+  void set(T value) {
+    std::unique_lock lock(mutex_);
+    value_ = std::move(value);
+  }
+  T get() const {
+    std::shared_lock lock(mutex_);
+    return value_;
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  T value_{};
+};
+
+SharedSlot<std::optional<std::string>>& primary_language_slot() {
+  static SharedSlot<std::optional<std::string>> slot;
+  return slot;
+}
+
+SharedSlot<std::optional<std::string>>& secondary_language_slot() {
+  static SharedSlot<std::optional<std::string>> slot;
+  return slot;
+}
+
+SharedSlot<std::optional<LoadedModelInfo>>& loaded_model_slot() {
+  static SharedSlot<std::optional<LoadedModelInfo>> slot;
+  return slot;
+}
+
+ModelGate& model_gate() {
+  static ModelGate gate;
+  return gate;
+}
+
+std::atomic<bool> recording{false};
+std::atomic<bool> multilingual_model{false};
+std::atomic<RuntimeWindow*> runtime_window{nullptr};
+
+}  // namespace
+
+void set_session_languages(std::string primary_code, std::optional<std::string> secondary_code) {
+  primary_language_slot().set(std::move(primary_code));
+  secondary_language_slot().set(std::move(secondary_code));
+}
+
+std::string session_primary_language() { return primary_language_slot().get().value_or("en"); }
+
+std::optional<std::string> session_secondary_language() { return secondary_language_slot().get(); }
+
+bool hotkey_recording() { return recording.load(); }
+
+void set_hotkey_recording(bool value) { recording.store(value); }
+
+void install_runtime_window(RuntimeWindow* window) { runtime_window.exchange(window); }
+
+bool runtime_window_installed() { return runtime_window.load() != nullptr; }
+
+bool post_to_runtime(std::uint32_t message) {
+  RuntimeWindow* window = runtime_window.load();
+  if (window == nullptr) return false;
+  window->post(message);
+  return true;
+}
+
+void ModelGate::signal() {
+  std::lock_guard lock(mutex_);
+  ready_ = true;
+  opened_.notify_all();
+}
+
+void ModelGate::wait() {
+  std::unique_lock lock(mutex_);
+  opened_.wait(lock, [this] { return ready_; });
+  ready_ = false;
+}
+
+void signal_model_ready() { model_gate().signal(); }
+
+void wait_model_ready() { model_gate().wait(); }
+
+void publish_loaded_model_info(LoadedModelInfo info) { loaded_model_slot().set(std::move(info)); }
+
+std::optional<LoadedModelInfo> loaded_model_info() { return loaded_model_slot().get(); }
+
+void set_loaded_model_multilingual(bool multilingual) { multilingual_model.store(multilingual); }
+
+bool loaded_model_multilingual() { return multilingual_model.load(); }
+
+}  // namespace sprelo

@@ -1,0 +1,103 @@
+#pragma once
+// The process-wide values that the runtime thread, the keyboard hook and the
+// commands share: the session's language pair, whether the hotkey is
+// recording, the runtime's mailbox, the one-shot model gate and the record of
+// the loaded speech model. Every operation here is safe from any thread.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace sprelo {
+
+// --- Dictation languages of the session -----------------------------------
+
+// Replaces the primary language code, then the secondary one (each slot is
+// replaced whole; the two are not one transaction). The codes are not checked.
+void set_session_languages(std::string primary_code, std::optional<std::string> secondary_code);
+
+// The primary language code; "en" while the slot is still empty.
+std::string session_primary_language();
+
+// The secondary language code, or none when there is no secondary language.
+std::optional<std::string> session_secondary_language();
+
+// --- Hotkey ------------------------------------------------------------------
+
+// True while the keyboard hook holds the hotkey down, that is while a
+// dictation is being recorded. Read without locking.
+bool hotkey_recording();
+
+// Written by the keyboard hook's state machine.
+void set_hotkey_recording(bool recording);
+
+// --- The runtime thread's mailbox ----------------------------------------------
+
+// Messages posted to the runtime thread, with the values of its window
+// messages (WM_APP + 21 and WM_APP + 25; wParam and lParam are always 0).
+inline constexpr std::uint32_t MSG_SETTINGS_CHANGED = 0x8000 + 21;
+inline constexpr std::uint32_t MSG_RUN_VOICE_NOTE = 0x8000 + 25;
+
+// Where messages for the runtime thread go: on Windows its hidden window.
+// Posting never waits for an answer.
+class RuntimeWindow {
+ public:
+  virtual ~RuntimeWindow() = default;
+  virtual void post(std::uint32_t message) = 0;
+};
+
+// Publishes the runtime's window once it exists. The window must live for
+// the rest of the process; a null pointer withdraws it.
+void install_runtime_window(RuntimeWindow* window);
+
+// Whether a runtime window has been published.
+bool runtime_window_installed();
+
+// Posts `message` to the runtime window; does nothing while none is
+// published. Gives whether it was posted.
+bool post_to_runtime(std::uint32_t message);
+
+// --- The model gate --------------------------------------------------------------
+
+// A latch of depth one: a signal stays pending until the next wait consumes
+// it, several signals before one wait count as one, and each wait consumes
+// the signal that released it.
+class ModelGate {
+ public:
+  void signal();
+  void wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool ready_ = false;
+};
+
+// Opens the process-wide model gate (after a model download or a model choice).
+void signal_model_ready();
+
+// Blocks until the process-wide model gate is open, then closes it again.
+void wait_model_ready();
+
+// --- The loaded speech model -------------------------------------------------------
+
+// What the runtime thread publishes once its speech engine has started.
+struct LoadedModelInfo {
+  std::optional<std::string> file_name;  // the loaded model's file name, none when unknown
+
+  bool operator==(const LoadedModelInfo&) const = default;
+};
+
+// Publishes the loaded model's record (under the record's write lock).
+void publish_loaded_model_info(LoadedModelInfo info);
+
+// The published record, or none before the engine has started (no model runs).
+std::optional<LoadedModelInfo> loaded_model_info();
+
+// Whether the loaded speech model is multilingual; set after the engine started.
+void set_loaded_model_multilingual(bool multilingual);
+bool loaded_model_multilingual();
+
+}  // namespace sprelo

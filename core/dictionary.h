@@ -1,0 +1,57 @@
+#pragma once
+// The user's custom words: each canonical spelling with the forms the speech
+// model mishears it as. Heard forms in a transcript are replaced by their
+// canonical form (first entry in stored order wins), and the canonical forms
+// bias the speech model and the language-model clean-up towards them.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sprelo {
+
+// One custom word: the written form to produce and its misheard forms, each
+// one or more words separated by single blanks.
+struct Entry {
+  std::string canonical;
+  std::vector<std::string> heard;
+
+  bool operator==(const Entry&) const = default;
+};
+
+// The whole list, in the user's order.
+struct Dictionary {
+  std::vector<Entry> entries;
+
+  bool operator==(const Dictionary&) const = default;
+};
+
+// The list a new data directory starts with: the program's own name and four
+// ways of mishearing it.
+Dictionary seed_dictionary();
+
+// The entries as a save stores them: canonical forms trimmed (an entry whose
+// canonical form is blank is dropped), heard forms trimmed and lower-cased
+// with blank ones dropped; order and duplicates stay.
+std::vector<Entry> normalize_dictionary_entries(std::span<const Entry> entries);
+
+// The text with every heard form replaced by its entry's canonical form. The
+// text is split at single blanks (double blanks survive); a heard form matches
+// the folded forms of as many words as it holds, and the canonical form takes
+// over the trailing punctuation of the last matched word.
+std::string apply_dictionary(std::span<const Entry> entries, std::string_view text);
+
+// The speech model's initial prompt: the trimmed canonical forms joined with
+// ", " and ended with ".", at most 180 characters (later terms that would not
+// fit are left out); none when no term qualifies.
+std::optional<std::string> dictionary_vocabulary(const Dictionary& dictionary);
+
+// True when some entry is other than the seed's own name.
+bool has_user_added_entries(const Dictionary& dictionary);
+
+// The canonical forms of all entries, unchanged and in order.
+std::vector<std::string> dictionary_terms(const Dictionary& dictionary);
+
+}  // namespace sprelo

@@ -1,0 +1,137 @@
+#include "core/history.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <format>
+#include <system_error>
+
+#include "core/store_file.h"
+#include "core/strict_json.h"
+#include "core/text/unicode.h"
+
+namespace sprelo {
+namespace {
+
+constexpr std::string_view ENTRY_TYPE = "struct HistoryEntry";
+
+std::unexpected<std::string> fault_at(const JsonValue& value, std::string_view message) {
+  return std::unexpected(at_position(message, value.position()));
+}
+
+std::expected<HistoryEntry, std::string> entry_from(const JsonValue& value) {
+  const JsonValue* secs = nullptr;
+  const JsonValue* text = nullptr;
+  if (value.kind() == JsonValue::Kind::Object) {
+    secs = value.find("at_unix_secs");
+    text = value.find("text");
+    if (secs == nullptr) return fault_at(value, "missing field `at_unix_secs`");
+    if (text == nullptr) return fault_at(value, "missing field `text`");
+  } else if (value.kind() == JsonValue::Kind::Array) {
+    const auto& elements = value.elements();
+    if (elements.size() != 2) {
+      return fault_at(value, std::format("invalid length {}, expected {} with 2 elements", elements.size(), ENTRY_TYPE));
+    }
+    secs = &elements[0];
+    text = &elements[1];
+  } else {
+    return fault_at(value, invalid_type(value, ENTRY_TYPE));
+  }
+  auto at = read_json_integer<std::uint64_t>(*secs);
+  if (!at) return fault_at(*secs, at.error());
+  auto words = read_json_string(*text);
+  if (!words) return fault_at(*text, words.error());
+  return HistoryEntry{*at, std::move(*words)};
+}
+
+std::expected<std::deque<HistoryEntry>, std::string> parse_history(std::string_view bytes) {
+  auto document = parse_json(bytes, DuplicateKeys::Refuse);
+  if (!document) return std::unexpected(std::move(document.error()));
+  if (document->kind() != JsonValue::Kind::Array) return fault_at(*document, invalid_type(*document, "a sequence"));
+  std::deque<HistoryEntry> entries;
+  for (const JsonValue& element : document->elements()) {
+    auto entry = entry_from(element);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+// Text that is not valid UTF-8 is stored with U+FFFD in place of the faulty
+// bytes, so one odd transcript can never block every later save.
+std::expected<std::string, std::string> encode_history(const std::deque<HistoryEntry>& entries) {
+  try {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const HistoryEntry& entry : entries) {
+      array.push_back({{"at_unix_secs", entry.at_unix_secs}, {"text", entry.text}});
+    }
+    return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  } catch (const std::exception& error) {
+    return std::unexpected(error.what());
+  }
+}
+
+void keep_newest(std::deque<HistoryEntry>& entries) {
+  while (entries.size() > HISTORY_LIMIT) entries.pop_front();
+}
+
+bool is_blank(std::string_view text) { return std::ranges::all_of(Utf8Scalars(text), is_white_space); }
+
+std::expected<void, EngineError> history_error(std::string_view what, const std::string& detail) {
+  return std::unexpected(EngineError::history(std::format("{}: {}", what, detail)));
+}
+
+}  // namespace
+
+HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled) {
+  HistoryStore store{data_dir / "history.json", {}, enabled, std::nullopt};
+  if (!enabled) return store;
+  auto bytes = read_store_file(store.path);
+  if (!bytes) {
+    store.load_warning = std::format("could not be read ({})", bytes.error());
+    return store;
+  }
+  if (!bytes->has_value()) return store;
+  auto entries = parse_history(**bytes);
+  if (!entries) {
+    keep_bad_copy(store.path, **bytes);
+    store.load_warning = std::format("unreadable, starting empty ({})", entries.error());
+    return store;
+  }
+  store.entries = std::move(*entries);
+  keep_newest(store.entries);
+  return store;
+}
+
+std::expected<void, EngineError> record_history(HistoryStore& store, std::string_view text,
+                                                std::uint64_t at_unix_secs) {
+  if (!store.enabled || is_blank(text)) return {};
+  store.entries.push_back({at_unix_secs, std::string(text)});
+  keep_newest(store.entries);
+  return save_history(store);
+}
+
+std::expected<void, EngineError> save_history(const HistoryStore& store) {
+  auto bytes = encode_history(store.entries);
+  if (!bytes) return history_error("encode", bytes.error());
+  std::error_code error;
+  std::filesystem::create_directories(store.path.parent_path(), error);
+  if (error) return history_error("data dir", error.message());
+  if (auto written = write_store_file(store.path, *bytes); !written) return history_error("write", written.error());
+  return {};
+}
+
+std::expected<void, EngineError> clear_history(HistoryStore& store) {
+  store.entries.clear();
+  // The ".bad" copy holds dictated texts too, so a wipe removes it as well.
+  for (const std::filesystem::path& path : {store.path, bad_copy_path(store.path)}) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    if (error && error != std::errc::no_such_file_or_directory) return history_error("wipe", error.message());
+  }
+  return {};
+}
+
+const std::deque<HistoryEntry>& history_entries(const HistoryStore& store) { return store.entries; }
+
+}  // namespace sprelo

@@ -1,0 +1,59 @@
+#pragma once
+// The history of recent dictations: "history.json" in the data directory and
+// the HistoryStore the speech engine keeps open. It holds at most the 20 most
+// recent delivered texts, oldest first; a disabled store records nothing and
+// touches no file, and opening never fails (problems become a load warning).
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/outcomes.h"
+
+namespace sprelo {
+
+struct HistoryEntry {
+  std::uint64_t at_unix_secs = 0;  // time of the dictation
+  std::string text;                // the text as delivered, untrimmed
+
+  bool operator==(const HistoryEntry&) const = default;
+};
+
+inline constexpr std::size_t HISTORY_LIMIT = 20;
+
+struct HistoryStore {
+  std::filesystem::path path;           // the data directory joined with "history.json"
+  std::deque<HistoryEntry> entries;     // oldest at the front, at most HISTORY_LIMIT
+  bool enabled = true;                  // whether recording is on; the owner follows the setting
+  std::optional<std::string> load_warning;  // why an existing file was not used
+};
+
+// Opens the history of a data directory. A disabled store is empty and reads
+// nothing. A missing file gives an empty store; an unreadable one an empty
+// store warning "could not be read ({})"; one that is not a valid history an
+// empty store warning "unreadable, starting empty ({})", its bytes kept as
+// "history.json.bad". A longer file keeps its last 20 entries.
+HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled);
+
+// Records one delivered text and saves. Does nothing (and succeeds) when the
+// store is disabled or the text is only Unicode white space.
+std::expected<void, EngineError> record_history(HistoryStore& store, std::string_view text,
+                                                std::uint64_t at_unix_secs);
+
+// Writes the whole store to its file, creating the data directory. Errors of
+// kind History: "encode: {}", "data dir: {}" or "write: {}".
+std::expected<void, EngineError> save_history(const HistoryStore& store);
+
+// Empties the store and deletes its file and any ".bad" copy of it (a missing
+// file is no failure). Errors of kind History: "wipe: {}".
+std::expected<void, EngineError> clear_history(HistoryStore& store);
+
+// The entries from oldest to newest.
+const std::deque<HistoryEntry>& history_entries(const HistoryStore& store);
+
+}  // namespace sprelo

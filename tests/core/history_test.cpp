@@ -1,0 +1,153 @@
+#include "core/history.h"
+
+#include <gtest/gtest.h>
+
+#include <format>
+
+#include "tests/support/files.h"
+
+namespace sprelo {
+namespace {
+
+std::string read_text(const std::filesystem::path& path) {
+  const auto bytes = testing::read_file_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// A stored history of `count` entries stamped 1..count with texts "t1".."tN".
+std::string stored_history(int count) {
+  std::string json = "[";
+  for (int i = 1; i <= count; ++i) json += std::format("{}{{\"at_unix_secs\": {}, \"text\": \"t{}\"}}", i > 1 ? "," : "", i, i);
+  return json + "]";
+}
+
+TEST(History, RecordsAndReopensInTheStoredLayout) {
+  testing::TempDir dir;
+  HistoryStore store = open_history(dir.path() / "data", true);
+  EXPECT_EQ(store.path, dir.path() / "data" / "history.json");
+  EXPECT_TRUE(history_entries(store).empty());
+  EXPECT_EQ(store.load_warning, std::nullopt);
+
+  ASSERT_TRUE(record_history(store, " hello \"world\"\t", 1765000000));
+  ASSERT_TRUE(record_history(store, " hello \"world\"\t", 1765000001));  // the same text twice is kept twice
+  EXPECT_EQ(read_text(store.path),
+            "[\n"
+            "  {\n"
+            "    \"at_unix_secs\": 1765000000,\n"
+            "    \"text\": \" hello \\\"world\\\"\\t\"\n"
+            "  },\n"
+            "  {\n"
+            "    \"at_unix_secs\": 1765000001,\n"
+            "    \"text\": \" hello \\\"world\\\"\\t\"\n"
+            "  }\n"
+            "]");
+  const HistoryStore reopened = open_history(dir.path() / "data", true);
+  EXPECT_EQ(history_entries(reopened), store.entries);
+  EXPECT_EQ(reopened.load_warning, std::nullopt);
+}
+
+TEST(History, KeepsTheNewestTwentyAcrossReopen) {
+  testing::TempDir dir;
+  testing::write_file_bytes(dir.path() / "history.json", stored_history(25));
+  HistoryStore store = open_history(dir.path(), true);
+  ASSERT_EQ(history_entries(store).size(), HISTORY_LIMIT);
+  EXPECT_EQ(history_entries(store).front(), (HistoryEntry{6, "t6"}));
+
+  ASSERT_TRUE(record_history(store, "t26", 26));
+  const HistoryStore reopened = open_history(dir.path(), true);
+  ASSERT_EQ(history_entries(reopened).size(), HISTORY_LIMIT);
+  EXPECT_EQ(history_entries(reopened).front(), (HistoryEntry{7, "t7"}));
+  EXPECT_EQ(history_entries(reopened).back(), (HistoryEntry{26, "t26"}));
+}
+
+TEST(History, BlankTextsAndADisabledStoreWriteNothing) {
+  testing::TempDir dir;
+  HistoryStore store = open_history(dir.path(), true);
+  for (const char* blank : {"", " ", " \t\n", "\xC2\xA0\xE3\x80\x80"}) {  // NBSP and the ideographic space
+    ASSERT_TRUE(record_history(store, blank, 1));
+  }
+  EXPECT_FALSE(std::filesystem::exists(store.path));
+
+  testing::write_file_bytes(dir.path() / "history.json", "not even json");
+  HistoryStore disabled = open_history(dir.path(), false);
+  EXPECT_TRUE(history_entries(disabled).empty());
+  EXPECT_EQ(disabled.load_warning, std::nullopt);  // the file was not read
+  ASSERT_TRUE(record_history(disabled, "words", 1));
+  EXPECT_EQ(read_text(dir.path() / "history.json"), "not even json");
+}
+
+TEST(History, AnUnusableFileOpensEmptyWithAWarningAndIsKeptAsABadCopy) {
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"an object", "{\"at_unix_secs\": 1, \"text\": \"a\"}"},
+      {"an element without text", "[{\"at_unix_secs\": 1, \"text\": \"a\"}, {\"at_unix_secs\": 2}]"},
+      {"a negative time", "[{\"at_unix_secs\": -1, \"text\": \"a\"}]"},
+      {"trailing garbage", "[] x"},
+      {"a short element array", "[[1]]"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::write_file_bytes(dir.path() / "history.json", c.file);
+    const HistoryStore store = open_history(dir.path(), true);
+    EXPECT_TRUE(history_entries(store).empty()) << c.what;
+    ASSERT_TRUE(store.load_warning.has_value()) << c.what;
+    EXPECT_TRUE(store.load_warning->starts_with("unreadable, starting empty (")) << *store.load_warning;
+    EXPECT_EQ(read_text(dir.path() / "history.json.bad"), c.file) << c.what;
+    EXPECT_EQ(read_text(dir.path() / "history.json"), c.file) << c.what;
+  }
+}
+
+TEST(History, ReadsElementsWrittenAsPairsAndIgnoresOtherKeys) {
+  testing::TempDir dir;
+  testing::write_file_bytes(dir.path() / "history.json",
+                            "[[5, \"pair\"], {\"text\": \"obj\", \"extra\": [1], \"at_unix_secs\": 6}]");
+  const HistoryStore store = open_history(dir.path(), true);
+  EXPECT_EQ(store.load_warning, std::nullopt);
+  EXPECT_EQ(history_entries(store), (std::deque<HistoryEntry>{{5, "pair"}, {6, "obj"}}));
+}
+
+TEST(History, AFileThatCannotBeReadOpensEmptyWithAWarning) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "history.json");
+  const HistoryStore store = open_history(dir.path(), true);
+  EXPECT_TRUE(history_entries(store).empty());
+  EXPECT_EQ(store.load_warning, "could not be read (Is a directory)");
+}
+
+TEST(History, SaveAndClearReportFailuresAsHistoryErrors) {
+  testing::TempDir dir;
+  HistoryStore store = open_history(dir.path() / "data", true);
+  ASSERT_TRUE(save_history(store));
+  EXPECT_EQ(read_text(store.path), "[]");
+
+  testing::write_file_bytes(dir.path() / "file", "x");
+  HistoryStore no_dir = open_history(dir.path() / "file" / "data", true);
+  const auto failed = record_history(no_dir, "kept in memory", 1);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), EngineError::Kind::History);
+  EXPECT_TRUE(failed.error().text().starts_with("data dir: ")) << failed.error().text();
+  EXPECT_EQ(history_entries(no_dir).size(), 1u);
+
+  std::filesystem::remove(store.path);
+  std::filesystem::create_directories(store.path / "inside");  // a folder in the file's place
+  EXPECT_EQ(save_history(store).error(), EngineError::history("write: Is a directory"));
+  EXPECT_EQ(clear_history(store).error(), EngineError::history("wipe: Directory not empty"));
+}
+
+TEST(History, ClearingEmptiesTheStoreAndDeletesTheFileAndItsBadCopy) {
+  testing::TempDir dir;
+  HistoryStore store = open_history(dir.path(), true);
+  EXPECT_TRUE(clear_history(store));  // nothing to delete yet
+  ASSERT_TRUE(record_history(store, "secret", 1));
+  testing::write_file_bytes(dir.path() / "history.json.bad", "[older secrets");
+  ASSERT_TRUE(clear_history(store));
+  EXPECT_TRUE(history_entries(store).empty());
+  EXPECT_TRUE(store.enabled);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "history.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "history.json.bad"));
+}
+
+}  // namespace
+}  // namespace sprelo

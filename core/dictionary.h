@@ -4,13 +4,20 @@
 // canonical form (first entry in stored order wins), and the canonical forms
 // bias the speech model and the language-model clean-up towards them.
 
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/outcomes.h"
+
 namespace sprelo {
+
+// The store's file name in the data directory.
+inline constexpr std::string_view DICTIONARY_FILE_NAME = "dictionary.json";
 
 // One custom word: the written form to produce and its misheard forms, each
 // one or more words separated by single blanks.
@@ -27,6 +34,33 @@ struct Dictionary {
 
   bool operator==(const Dictionary&) const = default;
 };
+
+// A loaded list, and whether this load created the file with the seed.
+struct LoadedDictionary {
+  Dictionary dictionary;
+  bool seeded = false;
+};
+
+// Reads "dictionary.json" from the data directory, exactly as stored. Only a
+// file that does not exist is created with the seed; any other failure gives
+// "read {path}: {reason}" and a file that is not a valid list gives
+// "parse {path}: {reason}" (kept as a ".bad" copy too); the user's file is
+// never touched. Errors are of kind Settings.
+std::expected<LoadedDictionary, EngineError> load_dictionary(const std::filesystem::path& data_dir);
+
+// Replaces "dictionary.json" in one step, creating the data directory first:
+// "create {dir}: {reason}", "serialize: {reason}" or "write {path}: {reason}".
+std::expected<void, EngineError> write_dictionary(const std::filesystem::path& data_dir, const Dictionary& dictionary);
+
+// The list from its JSON form: an object with "entries" (missing: empty), or an
+// array holding only the entries list. A key given twice in one object, an
+// entry without "canonical" or anything but whitespace after the value fails
+// with the reason; other keys are skipped.
+std::expected<Dictionary, std::string> parse_dictionary(std::string_view json);
+
+// The JSON form as stored: two-space indentation, keys "entries", then
+// "canonical" and "heard", no newline at the end; or the encoder's reason.
+std::expected<std::string, std::string> encode_dictionary(const Dictionary& dictionary);
 
 // The list a new data directory starts with: the program's own name and four
 // ways of mishearing it.

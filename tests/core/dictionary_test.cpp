@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/path_text.h"
+#include "tests/support/files.h"
 
 namespace sprelo {
 namespace {
@@ -81,6 +85,111 @@ TEST(Dictionary, NormalizeTrimsAndLowerCasesBeforeASave) {
   };
   EXPECT_EQ(normalize_dictionary_entries(entries),
             (std::vector<Entry>{{"Kubernetes", {"cube netties", "kubernetis", "cube netties"}}, {"\u00C9cole", {}}}));
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  const auto bytes = testing::read_file_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(DictionaryStore, FirstLoadWritesTheSeedAndLaterLoadsReadIt) {
+  testing::TempDir dir;
+  const auto data_dir = dir.path() / "new" / "Sprelo";
+  auto first = load_dictionary(data_dir);
+  ASSERT_TRUE(first.has_value()) << fmt_engine_error(first.error());
+  EXPECT_TRUE(first->seeded);
+  EXPECT_EQ(first->dictionary, seed_dictionary());
+  EXPECT_EQ(read_text(data_dir / "dictionary.json"),
+            "{\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"canonical\": \"Sprelo\",\n"
+            "      \"heard\": [\n"
+            "        \"sprelo\",\n"
+            "        \"spreelo\",\n"
+            "        \"sprello\",\n"
+            "        \"sprailo\",\n"
+            "        \"spray low\"\n"
+            "      ]\n"
+            "    }\n"
+            "  ]\n"
+            "}");
+
+  auto second = load_dictionary(data_dir);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_FALSE(second->seeded);
+  EXPECT_EQ(second->dictionary, seed_dictionary());
+}
+
+TEST(DictionaryStore, WrittenListsLoadBackExactly) {
+  testing::TempDir dir;
+  const Dictionary list = {{{"  Zo\u00EB \"Q\"\nline", {}}, {"\u0627\u0631\u062F\u0648", {"urdu", "  x  "}}}};
+  ASSERT_TRUE(write_dictionary(dir.path(), list).has_value());
+  auto loaded = load_dictionary(dir.path());
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_FALSE(loaded->seeded);
+  EXPECT_EQ(loaded->dictionary, list);  // loading neither trims nor filters
+  EXPECT_TRUE(read_text(dir.path() / "dictionary.json").contains("\"heard\": []"));
+}
+
+TEST(DictionaryStore, ParsesStrictly) {
+  const struct {
+    std::string json;
+    std::expected<Dictionary, std::string> expected;
+  } cases[] = {
+      {"{}", Dictionary{}},
+      {" {\"entries\": [{\"canonical\": \"A\", \"note\": 1}], \"version\": 2}\n ", Dictionary{{{"A", {}}}}},
+      {"[[{\"canonical\": \"A\", \"heard\": [\"a\"]}]]", Dictionary{{{"A", {"a"}}}}},
+      {"[]", std::unexpected("invalid length 0, expected struct Dictionary with 1 element at line 1 column 1")},
+      {"{\"entries\": [{\"canonical\": \"A\", \"canonical\": \"B\"}]}",
+       std::unexpected("duplicate field `canonical` at line 1 column 33")},
+      {"{\"entries\": [{\"heard\": []}]}", std::unexpected("missing field `canonical` at line 1 column 14")},
+      {"{\"entries\": [{\"canonical\": 5}]}",
+       std::unexpected("invalid type: integer `5`, expected a string at line 1 column 28")},
+      {"{\"entries\": [{\"canonical\": \"A\", \"heard\": null}]}",
+       std::unexpected("invalid type: null, expected a sequence at line 1 column 42")},
+      {"{\"entries\": {}}", std::unexpected("invalid type: map, expected a sequence at line 1 column 13")},
+      {"\"text\"", std::unexpected("invalid type: string \"text\", expected struct Dictionary at line 1 column 1")},
+      {"{} {}", std::unexpected("trailing characters at line 1 column 4")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_dictionary(c.json), c.expected) << c.json;
+}
+
+TEST(DictionaryStore, AnUnparsableFileIsLeftAsItWasAndKeptAsABadCopy) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "dictionary.json";
+  const std::string damaged = "{\"entries\": []} trailing";
+  testing::write_file_bytes(path, damaged);
+  auto loaded = load_dictionary(dir.path());
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error(),
+            EngineError::settings("parse " + path_text(path) + ": trailing characters at line 1 column 17"));
+  EXPECT_EQ(read_text(path), damaged);
+  EXPECT_EQ(read_text(dir.path() / "dictionary.json.bad"), damaged);
+}
+
+TEST(DictionaryStore, FailuresOtherThanAMissingFileNeverWrite) {
+  testing::TempDir dir;
+  // A folder in place of the file cannot be read: that is no reason to write the seed over it.
+  const auto path = dir.path() / "dictionary.json";
+  std::filesystem::create_directory(path);
+  auto loaded = load_dictionary(dir.path());
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error(), EngineError::settings("read " + path_text(path) + ": Is a directory"));
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  EXPECT_EQ(write_dictionary(dir.path(), seed_dictionary()).error(),
+            EngineError::settings("write " + path_text(path) + ": Is a directory"));
+
+  const auto blocked = dir.path() / "file";
+  testing::write_file_bytes(blocked, "x");
+  EXPECT_EQ(write_dictionary(blocked / "data", seed_dictionary()).error(),
+            EngineError::settings("create " + path_text(blocked / "data") + ": Not a directory"));
+  EXPECT_EQ(load_dictionary(blocked / "data").error(),
+            EngineError::settings("read " + path_text(blocked / "data" / "dictionary.json") + ": Not a directory"));
+
+  EXPECT_TRUE(write_dictionary(dir.path() / "other", {{{"bad \xFF text", {}}}}).error().text().starts_with("serialize: "));
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "core/dictionary.h"
+
+#include <format>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "core/path_text.h"
+#include "core/store_file.h"
+#include "core/strict_json.h"
+
+namespace sprelo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::unexpected<std::string> fault(const JsonValue& at, std::string message) {
+  return std::unexpected(at_position(message, at.position()));
+}
+
+std::expected<std::vector<std::string>, std::string> read_heard_forms(const JsonValue& value) {
+  if (value.kind() != JsonValue::Kind::Array) return fault(value, invalid_type(value, "a sequence"));
+  std::vector<std::string> heard;
+  for (const auto& element : value.elements()) {
+    auto form = read_json_string(element);
+    if (!form) return fault(element, std::move(form.error()));
+    heard.push_back(std::move(*form));
+  }
+  return heard;
+}
+
+std::expected<Entry, std::string> read_entry(const JsonValue& value) {
+  if (value.kind() != JsonValue::Kind::Object) return fault(value, invalid_type(value, "struct Entry"));
+  const JsonValue* canonical = value.find("canonical");
+  if (canonical == nullptr) return fault(value, "missing field `canonical`");
+  auto text = read_json_string(*canonical);
+  if (!text) return fault(*canonical, std::move(text.error()));
+  Entry entry{std::move(*text), {}};
+  if (const JsonValue* heard = value.find("heard")) {
+    auto forms = read_heard_forms(*heard);
+    if (!forms) return std::unexpected(std::move(forms.error()));
+    entry.heard = std::move(*forms);
+  }
+  return entry;
+}
+
+std::expected<Dictionary, std::string> read_entries(const JsonValue& value) {
+  if (value.kind() != JsonValue::Kind::Array) return fault(value, invalid_type(value, "a sequence"));
+  Dictionary dictionary;
+  for (const auto& element : value.elements()) {
+    auto entry = read_entry(element);
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    dictionary.entries.push_back(std::move(*entry));
+  }
+  return dictionary;
+}
+
+std::expected<Dictionary, std::string> read_dictionary(const JsonValue& value) {
+  switch (value.kind()) {
+    case JsonValue::Kind::Object: {
+      const JsonValue* entries = value.find("entries");
+      if (entries == nullptr) return Dictionary{};
+      return read_entries(*entries);
+    }
+    case JsonValue::Kind::Array:
+      if (value.elements().size() != 1) {
+        return fault(value, std::format("invalid length {}, expected struct Dictionary with 1 element",
+                                        value.elements().size()));
+      }
+      return read_entries(value.elements().front());
+    default:
+      return fault(value, invalid_type(value, "struct Dictionary"));
+  }
+}
+
+EngineError settings_error(std::string text) { return EngineError::settings(std::move(text)); }
+
+}  // namespace
+
+std::expected<Dictionary, std::string> parse_dictionary(std::string_view json) {
+  auto value = parse_json(json, DuplicateKeys::Refuse);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return read_dictionary(*value);
+}
+
+std::expected<std::string, std::string> encode_dictionary(const Dictionary& dictionary) {
+  Json entries = Json::array();
+  for (const auto& entry : dictionary.entries) {
+    entries.push_back(Json{{"canonical", entry.canonical}, {"heard", entry.heard}});
+  }
+  try {
+    return Json{{"entries", std::move(entries)}}.dump(2);
+  } catch (const Json::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
+std::expected<LoadedDictionary, EngineError> load_dictionary(const std::filesystem::path& data_dir) {
+  const auto path = data_dir / DICTIONARY_FILE_NAME;
+  auto bytes = read_store_file(path);
+  if (!bytes) return std::unexpected(settings_error(std::format("read {}: {}", path_text(path), bytes.error())));
+  if (!bytes->has_value()) {
+    // Only a missing file is replaced by the seed: any other failure may be
+    // passing, and writing then would erase the user's list.
+    LoadedDictionary loaded{seed_dictionary(), true};
+    auto written = write_dictionary(data_dir, loaded.dictionary);
+    if (!written) return std::unexpected(std::move(written.error()));
+    return loaded;
+  }
+  auto dictionary = parse_dictionary(**bytes);
+  if (!dictionary) {
+    keep_bad_copy(path, **bytes);
+    return std::unexpected(settings_error(std::format("parse {}: {}", path_text(path), dictionary.error())));
+  }
+  return LoadedDictionary{std::move(*dictionary), false};
+}
+
+std::expected<void, EngineError> write_dictionary(const std::filesystem::path& data_dir, const Dictionary& dictionary) {
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) return std::unexpected(settings_error(std::format("create {}: {}", path_text(data_dir), error.message())));
+  auto json = encode_dictionary(dictionary);
+  if (!json) return std::unexpected(settings_error(std::format("serialize: {}", json.error())));
+  const auto path = data_dir / DICTIONARY_FILE_NAME;
+  auto written = write_store_file(path, *json);
+  if (!written) return std::unexpected(settings_error(std::format("write {}: {}", path_text(path), written.error())));
+  return {};
+}
+
+}  // namespace sprelo

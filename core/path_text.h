@@ -4,6 +4,7 @@
 // narrow code page on Windows; these never do.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,14 @@ namespace sprelo {
 
 // The path as UTF-8 text, in the system's native separators, as shown in messages.
 std::string path_text(const std::filesystem::path& path);
+
+// The path as UTF-8 text, or none when it is not valid Unicode (ill-formed
+// bytes on POSIX, an unpaired surrogate on Windows).
+std::optional<std::string> unicode_path_text(const std::filesystem::path& path);
+
+// The path as UTF-8 text for messages, whatever it holds: each part that is
+// not valid Unicode becomes U+FFFD.
+std::string lossy_path_text(const std::filesystem::path& path);
 
 // The path named by UTF-8 text.
 std::filesystem::path path_from_text(std::string_view text);

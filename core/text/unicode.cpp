@@ -133,6 +133,19 @@ DecodedScalar decode_utf8(std::string_view text, std::size_t offset) {
   return {value, length};
 }
 
+bool is_valid_utf8(std::string_view text) {
+  constexpr std::string_view ENCODED_REPLACEMENT = "\xEF\xBF\xBD";
+  for (std::size_t offset = 0; offset < text.size();) {
+    const DecodedScalar scalar = decode_utf8(text, offset);
+    // A replacement character is either written in the text or stands for an ill-formed sequence.
+    if (scalar.value == REPLACEMENT_CHARACTER && text.substr(offset, scalar.length) != ENCODED_REPLACEMENT) {
+      return false;
+    }
+    offset += scalar.length;
+  }
+  return true;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (!is_scalar_value(c)) c = REPLACEMENT_CHARACTER;
   if (c < 0x80) {

@@ -25,6 +25,9 @@ struct DecodedScalar {
 // An invalid sequence gives U+FFFD with the length of its maximal ill-formed subpart.
 DecodedScalar decode_utf8(std::string_view text, std::size_t offset);
 
+// True when `text` is well-formed UTF-8: no ill-formed sequence anywhere.
+bool is_valid_utf8(std::string_view text);
+
 // Appends the UTF-8 form of `c`; a surrogate or a value above U+10FFFF appends U+FFFD.
 void append_utf8(std::string& out, char32_t c);
 

@@ -107,7 +107,10 @@ TEST(Unicode, DecodesUtf8AndReplacesEachMaximalInvalidSubpart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(to_scalars(c.text), c.scalars) << c.what;
+    EXPECT_EQ(is_valid_utf8(c.text), c.what == std::string_view("valid")) << c.what;
   }
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("written \uFFFD is valid"));
   // Whatever comes in, what goes out is valid UTF-8.
   EXPECT_EQ(lower_case("A\xFF"), "a\uFFFD");
   EXPECT_EQ(nfc("e\xCC"), "e\uFFFD");

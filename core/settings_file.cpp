@@ -1,0 +1,108 @@
+#include "core/settings_file.h"
+
+#include <algorithm>
+#include <format>
+#include <system_error>
+
+#include "core/path_text.h"
+#include "core/settings_json.h"
+#include "core/store_file.h"
+#include "core/strict_json.h"
+
+namespace sprelo {
+namespace {
+
+std::unexpected<EngineError> settings_error(std::string text) {
+  return std::unexpected(EngineError::settings(std::move(text)));
+}
+
+// Files written before the language pair existed hold {"languages": {"languages": [...]}}
+// instead of primary_language; the pair is derived from that list. The file is not rewritten.
+void migrate_legacy_languages(const JsonValue& document, Settings& settings) {
+  if (document.find("primary_language") != nullptr) return;
+  const JsonValue* outer = document.find("languages");
+  const JsonValue* inner = outer != nullptr ? outer->find("languages") : nullptr;
+  if (inner == nullptr) return;
+  auto listed = languages_from_value(*inner);
+  if (!listed || listed->empty()) return;
+
+  const bool had_english = std::ranges::contains(*listed, Language::English);
+  std::erase(*listed, Language::English);
+  const std::vector<Language> others = sort_languages(*listed);
+  if (others.empty()) {
+    settings.primary_language = Language::English;
+    settings.secondary_language = std::nullopt;
+  } else if (others.size() == 1) {
+    settings.primary_language = others[0];
+    settings.secondary_language = had_english ? std::optional(Language::English) : std::nullopt;
+  } else {
+    settings.primary_language = others[0];
+    settings.secondary_language = others[1];
+  }
+}
+
+std::expected<LoadedSettings, EngineError> create_settings_file(const std::filesystem::path& data_dir) {
+  const Settings settings = new_file_settings();
+  if (auto written = write_settings(settings, data_dir); !written) return std::unexpected(written.error());
+  return LoadedSettings{settings, true};
+}
+
+}  // namespace
+
+Settings new_file_settings() {
+  Settings settings = default_settings();
+  settings.first_run_done = false;
+  return settings;
+}
+
+std::filesystem::path settings_path(const std::filesystem::path& data_dir) { return data_dir / "settings.json"; }
+
+std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::path& data_dir) {
+  const std::filesystem::path path = settings_path(data_dir);
+  // Only a file that does not exist is created; any other failure to read it
+  // leaves the user's file alone and the caller runs on defaults.
+  auto bytes = read_store_file(path);
+  if (!bytes) return settings_error(std::format("read {}: {}", path_text(path), bytes.error()));
+  if (!bytes->has_value()) return create_settings_file(data_dir);
+
+  // A file that cannot be parsed is copied aside first, since the next save
+  // from the settings window replaces it.
+  auto unparsable = [&](const std::string& error) {
+    keep_bad_copy(path, **bytes);
+    return settings_error(std::format("parse {}: {}", path_text(path), error));
+  };
+  auto document = parse_json(**bytes, DuplicateKeys::LastWins);
+  if (!document) return unparsable(document.error());
+  auto settings = settings_from_value(*document);
+  if (!settings) return unparsable(settings.error());
+  migrate_legacy_languages(*document, *settings);
+  return LoadedSettings{std::move(*settings), false};
+}
+
+std::expected<void, EngineError> write_settings(const Settings& settings, const std::filesystem::path& data_dir) {
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) return settings_error(std::format("create {}: {}", path_text(data_dir), error.message()));
+  auto json = settings_to_json(settings, JsonLayout::Pretty);
+  if (!json) return settings_error(std::format("serialize: {}", json.error()));
+  const std::filesystem::path path = settings_path(data_dir);
+  if (auto written = write_store_file(path, *json); !written) {
+    return settings_error(std::format("write {}: {}", path_text(path), written.error()));
+  }
+  return {};
+}
+
+std::vector<Language> configured_languages(const Settings& settings) {
+  std::vector<Language> languages = {settings.primary_language};
+  if (settings.secondary_language) languages.push_back(*settings.secondary_language);
+  return sort_languages(languages);
+}
+
+bool has_non_english_language(const Settings& settings) {
+  return std::ranges::any_of(configured_languages(settings),
+                             [](Language language) { return language != Language::English; });
+}
+
+bool needs_multilingual_model(const Settings& settings) { return has_non_english_language(settings); }
+
+}  // namespace sprelo

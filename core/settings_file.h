@@ -1,0 +1,55 @@
+#pragma once
+// "settings.json" in the data directory: loading the user's Settings (creating
+// the file on first use and migrating the older form of the language choice),
+// writing them back whole and atomically, and the questions asked of a loaded
+// record about its languages. A file that exists is never replaced by a load:
+// one that cannot be read is left alone, one that cannot be parsed is also
+// kept as "settings.json.bad".
+
+#include <expected>
+#include <filesystem>
+#include <vector>
+
+#include "core/languages.h"
+#include "core/outcomes.h"
+#include "core/settings.h"
+
+namespace sprelo {
+
+// The record written into a new "settings.json": the defaults, with the
+// first-run guide still to show.
+Settings new_file_settings();
+
+// The data directory joined with "settings.json".
+std::filesystem::path settings_path(const std::filesystem::path& data_dir);
+
+struct LoadedSettings {
+  Settings settings;
+  bool created = false;  // this call wrote the new-file record
+
+  bool operator==(const LoadedSettings&) const = default;
+};
+
+// Reads "settings.json". When it does not exist, writes the new-file record
+// and gives it with `created` true. Errors, of kind Settings: "read {}: {}"
+// when the file exists but cannot be read, "parse {}: {}" when it is not a
+// valid record, or the write's error for a new file.
+std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::path& data_dir);
+
+// Writes the whole record, creating the data directory. Errors, of kind
+// Settings: "create {}: {}", "serialize: {}" or "write {}: {}"; on failure the
+// old file is unchanged.
+std::expected<void, EngineError> write_settings(const Settings& settings, const std::filesystem::path& data_dir);
+
+// The primary language and, when set, the secondary one, sorted in Language
+// order without repeats: one or two entries.
+std::vector<Language> configured_languages(const Settings& settings);
+
+// True when a configured language is not English.
+bool has_non_english_language(const Settings& settings);
+
+// True when a multilingual speech model is needed: exactly when a configured
+// language is not English.
+bool needs_multilingual_model(const Settings& settings);
+
+}  // namespace sprelo

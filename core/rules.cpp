@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/rules_fillers.h"
 #include "core/rules_marks.h"
+#include "core/rules_times.h"
 #include "core/text/words.h"
 
 namespace sprelo {
@@ -36,7 +38,15 @@ std::string apply_rules(std::string_view transcript, std::span<const Entry> entr
   // Custom words come before every step that compares words with a table, so a
   // canonical form that is itself a filler or a punctuation word counts as one.
   text = apply_dictionary(entries, text);
-  (void)flags;
+  if (flags.format_times) {
+    text = format_clock_times(text);
+    // Urdu number words become digits here, so that the number corrections see them.
+    text = drop_corrected_numbers(text);
+  }
+  // Corrections come before the fillers, which would take "sorry" and "i mean" away.
+  text = drop_corrected_dates(text);
+  if (flags.remove_fillers) text = remove_fillers(text);
+  if (flags.spoken_punctuation) text = spoken_punctuation_to_marks(text);
   text = capitalize_date_names(text);
   text = tighten_punctuation_spacing(text);
   return trim_and_capitalize_sentences(text);

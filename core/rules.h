@@ -1,8 +1,9 @@
 #pragma once
 // The rules pass: turns a raw transcript into finished text without a language
-// model (whitespace and dot runs, custom words, weekday and month capitals,
-// spacing around punctuation, sentence capitals). A pure function of the text,
-// the custom words and its switches: it keeps no state and cannot fail.
+// model (whitespace and dot runs, custom words, clock times, self-corrections,
+// fillers, spoken punctuation, weekday and month capitals, spacing around
+// punctuation, sentence capitals). A pure function of the text, the custom
+// words and its switches: it keeps no state and cannot fail.
 
 #include <span>
 #include <string>

@@ -8,6 +8,98 @@
 
 namespace sprelo {
 
+// Words that introduce a correction in English ("on Monday, no, Tuesday").
+// The guardrails reuse them to recognise a self-correction.
+inline constexpr std::array<std::string_view, 8> ENGLISH_CORRECTION_MARKERS = {
+    "or no", "er no", "i mean", "make it", "no", "sorry", "actually", "rather",
+};
+
+// Words that introduce a correction in Urdu ("5 کلو نہیں 6 کلو").
+inline constexpr std::array<std::string_view, 11> URDU_CORRECTION_MARKERS = {
+    "\u0627\u0631\u06D2 \u0646\u06C1\u06CC\u06BA \u0645\u0639\u0627\u0641 \u06A9\u06CC\u062C\u06CC\u06D2 \u06AF\u0627",  // ارے نہیں معاف کیجیے گا
+    "\u0627\u0631\u06D2 \u0646\u06C1\u06CC\u06BA \u0645\u0639\u0627\u0641 \u06A9\u0631\u0646\u0627",  // ارے نہیں معاف کرنا
+    "\u0646\u06C1\u06CC\u06BA \u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06CC\u06C1",       // نہیں میرا مطلب یہ
+    "\u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06CC\u06C1",                               // میرا مطلب یہ
+    "\u0646\u06C1\u06CC\u06BA \u0646\u06C1\u06CC\u06BA",                                          // نہیں نہیں
+    "\u0627\u0631\u06D2 \u0646\u06C1\u06CC\u06BA",                                                // ارے نہیں
+    "\u0627\u0648\u06C1 \u0646\u06C1\u06CC\u06BA",                                                // اوہ نہیں
+    "\u062C\u06CC \u0646\u06C1\u06CC\u06BA",                                                      // جی نہیں
+    "\u0646\u06C1\u06CC\u06BA actually",                                                         // نہیں actually
+    "oh wait",
+    "\u0646\u06C1\u06CC\u06BA",  // نہیں
+};
+
+// A previous word that makes a number a clock time; after "at" (or before
+// "am"/"pm") a bare "1430" and a "5/30" count too.
+inline constexpr std::array<std::string_view, 8> TIME_CONTEXT_WORDS = {
+    "at", "by", "from", "till", "until", "after", "around", "before",
+};
+inline constexpr std::array<std::string_view, 2> MERIDIEM_WORDS = {"am", "pm"};
+
+// Words a corrected date may drop with it: "on Monday, no, on Tuesday".
+inline constexpr std::array<std::string_view, 8> CONNECTING_WORDS = {"the", "for", "in", "on", "at", "by", "of", "to"};
+
+inline constexpr std::array<std::string_view, 2> FILLER_PHRASES = {
+    "\u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA",  // کیا کہتے ہیں
+    "i mean",
+};
+
+inline constexpr std::array<std::string_view, 11> FILLER_WORDS = {
+    "um", "uh", "er", "umm", "uhh", "uhm", "erm", "hmm", "ummm", "sorry",
+    "\u0627\u0645\u0645",  // امم
+};
+
+// "مطلب" (meaning) is a filler except right after "میرا" (my), where the two
+// words mean "my meaning".
+inline constexpr std::string_view MEANING_WORD = "\u0645\u0637\u0644\u0628";
+inline constexpr std::string_view MY_WORD = "\u0645\u06CC\u0631\u0627";
+
+// A spoken punctuation phrase and the mark it becomes.
+struct SpokenMark {
+  std::string_view phrase;
+  std::string_view mark;
+};
+
+// Compared by letter span (trimmed, not folded), and tried before the English table.
+inline constexpr std::array<SpokenMark, 4> URDU_SPOKEN_PUNCTUATION = {{
+    {"\u0641\u0644 \u0633\u0679\u0627\u067E", "\u06D4"},                           // فل سٹاپ, full stop
+    {"\u0633\u0648\u0627\u0644\u06CC\u06C1 \u0646\u0634\u0627\u0646", "\u061F"},  // سوالیہ نشان, question mark
+    {"\u06A9\u0627\u0645\u0627", "\u060C"},                                       // کاما, comma
+    {"\u0646\u0626\u06CC \u0644\u0627\u0626\u0646", "\n"},                          // نئی لائن, new line
+}};
+
+inline constexpr std::array<SpokenMark, 12> ENGLISH_SPOKEN_PUNCTUATION = {{
+    {"new paragraph", "\n\n"},
+    {"new line", "\n"},
+    {"exclamation mark", "!"},
+    {"exclamation point", "!"},
+    {"question mark", "?"},
+    {"full stop", "."},
+    {"semicolon", ";"},
+    {"apostrophe", "'"},
+    {"comma", ","},
+    {"period", "."},
+    {"colon", ":"},
+    {"hyphen", "-"},
+}};
+
+// A last output word that shows an English punctuation word is talked about: "a comma".
+inline constexpr std::array<std::string_view, 6> ENGLISH_TALKED_ABOUT_WORDS = {
+    "a", "an", "the", "any", "that", "another",
+};
+
+// The same for Urdu: "ایک" (one, a) before the phrase...
+inline constexpr std::string_view URDU_ONE_WORD = "\u0627\u06CC\u06A9";
+
+// ...or a verb of putting a mark in right after it: "کاما لگائیں".
+inline constexpr std::array<std::string_view, 5> URDU_PUTTING_VERBS = {
+    "\u0688\u0627\u0644",                    // ڈال
+    "\u0688\u0627\u0644\u0648",              // ڈالو
+    "\u0644\u06AF\u0627\u0624",              // لگاؤ
+    "\u0644\u06AF\u0627\u0626\u06CC\u06BA",  // لگائیں
+    "\u0644\u06AF\u0627\u0626\u06CC\u0646",  // لگائین
+};
+
 inline constexpr std::array<std::string_view, 7> WEEKDAYS = {
     "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
 };
@@ -16,6 +108,8 @@ inline constexpr std::array<std::string_view, 12> MONTHS = {
     "january", "february", "march",     "april",   "may",      "june",
     "july",    "august",   "september", "october", "november", "december",
 };
+
+inline constexpr std::array<std::string_view, 3> RELATIVE_DAYS = {"yesterday", "today", "tomorrow"};
 
 // Months that are also ordinary English words: capitalised only next to a date.
 inline constexpr std::array<std::string_view, 3> AMBIGUOUS_MONTHS = {"march", "may", "august"};

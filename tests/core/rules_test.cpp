@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/rules_marks.h"
+#include "core/rules_times.h"
 
 namespace sprelo {
 namespace {
@@ -57,6 +58,110 @@ TEST(Rules, ApplyRules) {
   for (const auto& c : cases) {
     EXPECT_EQ(apply_rules(c.transcript, sprelo, c.flags), c.expected) << c.what;
   }
+}
+
+TEST(Rules, ApplyRulesTimesCorrectionsFillersAndSpokenPunctuation) {
+  constexpr RulesFlags NO_TIMES{.remove_fillers = true, .spoken_punctuation = true, .format_times = false};
+  constexpr RulesFlags NO_FILLERS{.remove_fillers = false, .spoken_punctuation = true, .format_times = true};
+  constexpr RulesFlags NO_MARKS{.remove_fillers = true, .spoken_punctuation = false, .format_times = true};
+  const struct {
+    const char* what;
+    std::string transcript;
+    RulesFlags flags;
+    std::string expected;
+  } cases[] = {
+      // Clock times.
+      {"after at", "meet at 5.30, ok", ALL_ON, "Meet at 5:30, ok"},
+      {"before pm, first word", "5.30 pm works", ALL_ON, "5:30 pm works"},
+      {"before P.M.", "see you 5.30 P.M.", ALL_ON, "See you 5:30 P.M."},
+      {"slash after at", "at 5/30", ALL_ON, "At 5:30"},
+      {"slash after by", "by 5/30", ALL_ON, "By 5/30"},
+      {"from and till", "from 9.00 till 17.30", ALL_ON, "From 9:00 till 17:30"},
+      {"bare after at", "at 1430, then", ALL_ON, "At 14:30, then"},
+      {"bare before its meridiem", "at 930am", ALL_ON, "At 9:30am"},
+      {"hours as written", "at 09.05", ALL_ON, "At 09:05"},
+      {"out of range", "at 24.00 or at 5.3 or at 12.60", ALL_ON, "At 24.00 or at 5.3 or at 12.60"},
+      {"at ends the text", "look at", ALL_ON, "Look at"},
+      {"years are not times", "by 2024 from 1990 until 2000 before 1945", ALL_ON,
+       "By 2024 from 1990 until 2000 before 1945"},
+      {"dates are not times", "at 12/25/2024 or at 12.05.2024", ALL_ON, "At 12/25/2024 or at 12.05.2024"},
+      {"times switched off", "at 5.30", NO_TIMES, "At 5.30"},
+      // Numbers corrected across an Urdu marker.
+      {"number", "5 \u0646\u06C1\u06CC\u06BA 6", ALL_ON, "6"},
+      {"number with units",
+       "\u0648\u0632\u0646 5 \u06A9\u0644\u0648\u060C \u0646\u06C1\u06CC\u06BA 6 \u06A9\u0644\u0648 \u06C1\u06D2",
+       ALL_ON, "\u0648\u0632\u0646 6 \u06A9\u0644\u0648 \u06C1\u06D2"},
+      {"different units stay", "5 \u06A9\u0644\u0648 \u0646\u06C1\u06CC\u06BA 6 \u06AF\u0631\u0627\u0645", ALL_ON,
+       "5 \u06A9\u0644\u0648 \u0646\u06C1\u06CC\u06BA 6 \u06AF\u0631\u0627\u0645"},
+      {"marker ends the text", "5 \u0646\u06C1\u06CC\u06BA", ALL_ON, "5 \u0646\u06C1\u06CC\u06BA"},
+      {"comma before the number goes", "\u0642\u06CC\u0645\u062A\u060C 5 \u0646\u06C1\u06CC\u06BA 6", ALL_ON,
+       "\u0642\u06CC\u0645\u062A 6"},
+      {"numbers with times switched off", "5 \u0646\u06C1\u06CC\u06BA 6", NO_TIMES, "5 \u0646\u06C1\u06CC\u06BA 6"},
+      // Dates corrected across English markers.
+      {"weekday", "Let's meet on Monday, no, Tuesday", ALL_ON, "Let's meet on Tuesday"},
+      {"connecting word", "on Monday sorry on Tuesday", ALL_ON, "On Tuesday"},
+      {"two-word marker", "in March, I mean April", ALL_ON, "In April"},
+      {"relative day", "today actually tomorrow", ALL_ON, "Tomorrow"},
+      {"the same day twice", "Monday or no Monday", ALL_ON, "Monday or no Monday"},
+      {"markers in a row", "Friday no sorry Saturday", ALL_ON, "Saturday"},
+      {"a marker needs a word after it", "Monday. No.", ALL_ON, "Monday. No."},
+      {"not across a question", "Is it Monday? No, Tuesday.", ALL_ON, "Is it Monday? No, Tuesday."},
+      {"not across a marker's full stop", "on Monday, no. Tuesday then", ALL_ON, "On Monday, no. Tuesday then"},
+      {"dates with every switch off", "on Monday, no, on Tuesday", ALL_OFF, "On Tuesday"},
+      // Fillers.
+      {"filler takes the comma before it", "so, um, we start", ALL_ON, "So we start"},
+      {"filler between commas", "I, uh, think", ALL_ON, "I think"},
+      {"only a filler", "Sorry!", ALL_ON, ""},
+      {"sorry at the start", "sorry I am late", ALL_ON, "I am late"},
+      {"filler phrase", "it is, i mean, good", ALL_ON, "It is good"},
+      {"Urdu filler phrase", "\u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA \u0648\u06C1 \u0622\u06CC\u0627",
+       ALL_ON, "\u0648\u06C1 \u0622\u06CC\u0627"},
+      {"my meaning stays", "\u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06C1\u06D2", ALL_ON,
+       "\u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06C1\u06D2"},
+      {"meaning alone goes", "\u0645\u0637\u0644\u0628 \u06CC\u06C1 \u06C1\u06D2", ALL_ON, "\u06CC\u06C1 \u06C1\u06D2"},
+      {"fillers switched off", "um i mean hello", NO_FILLERS, "Um i mean hello"},
+      // Spoken punctuation.
+      {"comma and question mark", "hello comma how are you question mark", ALL_ON, "Hello, how are you?"},
+      {"new line", "first line new line second line", ALL_ON, "First line\nSecond line"},
+      {"new paragraph", "wait exclamation point new paragraph next", ALL_ON, "Wait!\n\nNext"},
+      {"new paragraph at the end", "done new paragraph", ALL_ON, "Done"},
+      {"talked about after an article", "put a comma here, the period of time, another comma", ALL_ON,
+       "Put a comma here, the period of time, another comma"},
+      {"capital and full stop attached", "yes Comma. no", ALL_ON, "Yes, no"},
+      {"two commas become one", "yes comma comma no", ALL_ON, "Yes, no"},
+      {"apostrophe keeps its spaces", "it apostrophe s", ALL_ON, "It ' s"},
+      {"Urdu full stop", "\u0628\u0627\u062A \u062E\u062A\u0645 \u0641\u0644 \u0633\u0679\u0627\u067E", ALL_ON,
+       "\u0628\u0627\u062A \u062E\u062A\u0645\u06D4"},
+      {"Urdu phrase trimmed by its letters", "ok \u060C\u06A9\u0627\u0645\u0627 fine", ALL_ON, "Ok\u060C fine"},
+      {"Urdu one before", "\u0627\u06CC\u06A9 \u06A9\u0627\u0645\u0627", ALL_ON, "\u0627\u06CC\u06A9 \u06A9\u0627\u0645\u0627"},
+      {"Urdu putting verb after", "\u06A9\u0627\u0645\u0627 \u0644\u06AF\u0627\u0626\u06CC\u06BA", ALL_ON,
+       "\u06A9\u0627\u0645\u0627 \u0644\u06AF\u0627\u0626\u06CC\u06BA"},
+      {"English phrase after Urdu one", "\u0627\u06CC\u06A9 comma", ALL_ON, "\u0627\u06CC\u06A9,"},
+      {"marks switched off", "hello comma", NO_MARKS, "Hello comma"},
+      // English and Urdu mixed.
+      {"time, Urdu comma, filler, full stop",
+       "meeting at 5.30 pm \u06A9\u0627\u0645\u0627 um \u067E\u06BE\u0631 \u0645\u0644\u06CC\u06BA \u06AF\u06D2 full stop",
+       ALL_ON, "Meeting at 5:30 pm\u060C \u067E\u06BE\u0631 \u0645\u0644\u06CC\u06BA \u06AF\u06D2."},
+      {"Urdu number correction and English date correction",
+       "\u0642\u06CC\u0645\u062A 5 \u0688\u0627\u0644\u0631 \u0646\u06C1\u06CC\u06BA 6 \u0688\u0627\u0644\u0631 \u06C1\u06D2 comma "
+       "on Monday sorry Tuesday",
+       ALL_ON, "\u0642\u06CC\u0645\u062A 6 \u0688\u0627\u0644\u0631 \u06C1\u06D2, on Tuesday"},
+      {"my meaning, then an English time",
+       "um \u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06CC\u06C1 \u06A9\u06C1 we meet at 930 am", ALL_ON,
+       "\u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06CC\u06C1 \u06A9\u06C1 we meet at 9:30 am"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apply_rules(c.transcript, {}, c.flags), c.expected) << c.what;
+  }
+}
+
+TEST(Rules, SameKindDateWords) {
+  EXPECT_TRUE(same_kind_date_words("Monday,", "tuesday"));
+  EXPECT_TRUE(same_kind_date_words("(March)", "MAY"));
+  EXPECT_TRUE(same_kind_date_words("today", "Tomorrow!"));
+  EXPECT_FALSE(same_kind_date_words("Monday", "monday."));
+  EXPECT_FALSE(same_kind_date_words("Monday", "May"));
+  EXPECT_FALSE(same_kind_date_words("today", "later"));
 }
 
 TEST(Rules, NumberOrOrdinal) {

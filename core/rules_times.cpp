@@ -1,0 +1,201 @@
+#include "core/rules_times.h"
+
+#include <charconv>
+#include <format>
+#include <optional>
+#include <vector>
+
+#include "core/rules.h"
+#include "core/rules_tables.h"
+#include "core/text/phrases.h"
+#include "core/text/words.h"
+
+namespace sprelo {
+namespace {
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view leading_digits(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && is_ascii_digit(text[end])) ++end;
+  return text.substr(0, end);
+}
+
+unsigned digits_value(std::string_view digits) {
+  unsigned value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
+}
+
+bool is_hours(std::string_view text) {
+  return !text.empty() && text.size() <= 2 && leading_digits(text).size() == text.size() && digits_value(text) <= 23;
+}
+
+bool is_minutes(std::string_view digits) { return digits.size() == 2 && digits_value(digits) <= 59; }
+
+std::string time_form(std::string_view hours, std::string_view minutes, std::string_view rest) {
+  return std::format("{}:{}{}", hours, minutes, rest);
+}
+
+// The word as a clock time, or none when it is not one. `separator` splits
+// hours from minutes; `clock_context` (after "at", before "am"/"pm") also
+// lets a bare "930" or "1430" count.
+std::optional<std::string> clock_time(std::string_view word, char separator, bool clock_context) {
+  const auto at = word.find(separator);
+  if (at != std::string_view::npos && at > 0) {
+    const auto hours = word.substr(0, at);
+    const auto after = word.substr(at + 1);
+    const auto minutes = leading_digits(after);
+    if (is_hours(hours) && is_minutes(minutes)) {
+      const auto rest = after.substr(minutes.size());
+      // "12/25/2024" and "12.05.2024" are dates with a year, not times.
+      if (rest.size() >= 2 && rest[0] == separator && is_ascii_digit(rest[1])) return std::nullopt;
+      return time_form(hours, minutes, rest);
+    }
+  }
+  if (!clock_context) return std::nullopt;
+  const auto digits = leading_digits(word);
+  if (digits.size() != 3 && digits.size() != 4) return std::nullopt;
+  const auto hours = digits.substr(0, digits.size() - 2);
+  const auto minutes = digits.substr(digits.size() - 2);
+  if (!is_hours(hours) || !is_minutes(minutes)) return std::nullopt;
+  return time_form(hours, minutes, word.substr(digits.size()));
+}
+
+// A number as dictated: its digit span holds only digits, ",", "." and ":".
+bool is_numeral(std::string_view word) {
+  const auto digits = digit_span(word);
+  return !digits.empty() && digits.find_first_not_of("0123456789,.:") == std::string_view::npos;
+}
+
+// Where the walk goes on when the number at `first` is corrected across an
+// Urdu marker; the words kept (up to the second number) are put into `out`.
+std::optional<std::size_t> correct_number(std::span<const std::string_view> words,
+                                          std::span<const std::string> folded, std::size_t first,
+                                          std::vector<std::string_view>& out) {
+  const auto n = words.size();
+  for (std::size_t units = 0; units <= 2 && first + 1 + units <= n; ++units) {
+    const auto marker_at = first + 1 + units;
+    const auto marker = first_matching_phrase(URDU_CORRECTION_MARKERS, folded, marker_at);
+    if (!marker) continue;
+    const auto after_marker = marker_at + phrase_word_count(*marker);
+    for (std::size_t between = 0; between <= 2; ++between) {
+      const auto second = after_marker + between;
+      if (second >= n || !is_numeral(words[second])) continue;
+      bool same_units = true;
+      for (std::size_t u = 1; u <= units && same_units; ++u) {
+        same_units = second + u < n && !folded[first + u].empty() && folded[first + u] == folded[second + u];
+      }
+      if (!same_units) continue;
+      strip_trailing_commas(out);
+      out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(after_marker),
+                 words.begin() + static_cast<std::ptrdiff_t>(second + 1));
+      return second + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_date_word(std::string_view folded) {
+  return table_holds(WEEKDAYS, folded) || table_holds(MONTHS, folded) || table_holds(RELATIVE_DAYS, folded);
+}
+
+bool same_kind_folded(std::string_view first, std::string_view second) {
+  if (first == second) return false;
+  for (const std::span<const std::string_view> kind : {std::span<const std::string_view>(WEEKDAYS),
+                                                      std::span<const std::string_view>(MONTHS),
+                                                      std::span<const std::string_view>(RELATIVE_DAYS)}) {
+    if (table_holds(kind, first) && table_holds(kind, second)) return true;
+  }
+  return false;
+}
+
+bool ends_sentence(std::string_view word) {
+  return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
+}
+
+}  // namespace
+
+std::string format_clock_times(std::string_view text) {
+  const auto words = split_at_spaces(text);
+  const auto folded = fold_words(words);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out.push_back(' ');
+    const bool before_meridiem = i + 1 < words.size() && table_holds(MERIDIEM_WORDS, folded[i + 1]);
+    const bool after_context = i > 0 && table_holds(TIME_CONTEXT_WORDS, folded[i - 1]);
+    const bool clock_context = before_meridiem || (i > 0 && folded[i - 1] == "at");
+    std::optional<std::string> time;
+    if (before_meridiem || after_context) {
+      const char separator = clock_context && words[i].contains('/') ? '/' : '.';
+      time = clock_time(words[i], separator, clock_context);
+    }
+    out.append(time ? std::string_view(*time) : words[i]);
+  }
+  return out;
+}
+
+std::string drop_corrected_numbers(std::string_view text) {
+  const auto words = split_words(text);
+  const auto folded = fold_words(words);
+  std::vector<std::string_view> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size();) {
+    if (is_numeral(words[i])) {
+      if (const auto resume = correct_number(words, folded, i, out)) {
+        i = *resume;
+        continue;
+      }
+    }
+    out.push_back(words[i]);
+    ++i;
+  }
+  return join_with_spaces(out);
+}
+
+std::string drop_corrected_dates(std::string_view text) {
+  const auto words = split_words(text);
+  const auto folded = fold_words(words);
+  const auto n = words.size();
+  std::vector<std::string_view> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n;) {
+    if (is_date_word(folded[i])) {
+      // Pass every marker that follows ("no, sorry") while a word still follows it.
+      std::size_t p = i + 1;
+      bool passed_marker = false;
+      bool sentence_ended = ends_sentence(words[i]);
+      for (bool found = true; found;) {
+        found = false;
+        for (const auto marker : ENGLISH_CORRECTION_MARKERS) {
+          const auto length = phrase_word_count(marker);
+          if (p + length >= n || !phrase_matches_at(folded, p, marker)) continue;
+          for (std::size_t w = p; w < p + length; ++w) sentence_ended = sentence_ended || ends_sentence(words[w]);
+          p += length;
+          passed_marker = found = true;
+          break;
+        }
+      }
+      if (passed_marker && !sentence_ended) {
+        if (same_kind_folded(folded[i], folded[p])) {
+          i = p;
+          continue;
+        }
+        if (table_holds(CONNECTING_WORDS, folded[p]) && p + 1 < n && same_kind_folded(folded[i], folded[p + 1])) {
+          i = p + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back(words[i]);
+    ++i;
+  }
+  return join_with_spaces(out);
+}
+
+bool same_kind_date_words(std::string_view first, std::string_view second) {
+  return same_kind_folded(fold_to_lowercase_alnum(first), fold_to_lowercase_alnum(second));
+}
+
+}  // namespace sprelo

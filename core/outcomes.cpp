@@ -2,6 +2,8 @@
 
 #include <format>
 
+#include "core/i18n.h"
+
 namespace sprelo {
 
 EngineError EngineError::not_implemented(std::string_view what) {
@@ -66,6 +68,90 @@ std::string fmt_engine_error(const EngineError& error) {
           "{} needs a multilingual speech model, and the one Sprelo has loaded is English-only, so it would have "
           "typed English instead; nothing was recorded. Open Sprelo to download a multilingual model",
           language_english_name(error.language()));
+  }
+  return {};
+}
+
+namespace {
+
+struct Notice {
+  std::string_view key;
+  std::string_view english;
+};
+
+constexpr Notice FAILED = {"notice.failed", "Dictation failed, nothing inserted"};
+
+std::optional<Notice> notice_of(const EngineError& error) {
+  using Kind = EngineError::Kind;
+  switch (error.kind()) {
+    case Kind::NotImplemented:
+    case Kind::Settings:
+      return FAILED;
+    case Kind::Audio:
+      return Notice{"notice.audio", "Microphone problem, nothing inserted"};
+    case Kind::Stt:
+      return Notice{"notice.stt", "Transcription failed, nothing inserted"};
+    case Kind::TooShort:
+    case Kind::History:
+    case Kind::EnglishOnlyModel:
+      return std::nullopt;
+    case Kind::WrongLanguage:
+      return Notice{"notice.implausible", "Could not transcribe that"};
+    case Kind::NothingHeard:
+      return error.only_filler() ? Notice{"notice.only_filler", "Only filler words, nothing inserted"}
+                                 : Notice{"notice.nothing_heard", "Nothing was heard, check your mic"};
+    case Kind::NoSpeech:
+      return error.device_silent() ? Notice{"notice.muted", "Microphone is muted, nothing heard"}
+                                   : Notice{"notice.no_speech", "No speech in that recording"};
+    case Kind::Quiet:
+      return Notice{"notice.quiet", "Mic level too low, nothing heard"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> notice_for_error(const EngineError& error) {
+  if (error.kind() == EngineError::Kind::EnglishOnlyModel) return notice_needs_model(error.language());
+  const auto notice = notice_of(error);
+  if (!notice) return std::nullopt;
+  return translate(notice->key, notice->english);
+}
+
+std::string notice_needs_model(Language language) {
+  return fill_placeholders(translate("notice.needs_model", "{lang} needs a model, open Sprelo"),
+                           {{"lang", language_display_name(language)}});
+}
+
+std::string notice_self_focus() { return translate("notice.self_focus", "Sprelo was in front, nothing inserted"); }
+
+std::string notice_secure_field() { return translate("notice.secure_field", "Password field, nothing inserted"); }
+
+std::string notice_capture_failed() { return translate("notice.capture_failed", "Microphone did not start"); }
+
+std::string notice_not_inserted_retry() {
+  return translate("notice.not_inserted_retry", "Not inserted, tap the hotkey to retry");
+}
+
+std::string notice_transcribe_retry() {
+  return translate("notice.transcribe_retry", "Could not transcribe, tap to retry");
+}
+
+std::string cleanup_stage_name(const CleanupStage& stage) {
+  using Kind = CleanupStage::Kind;
+  switch (stage.kind()) {
+    case Kind::Rules:
+      return "rules";
+    case Kind::Enhanced:
+      return "enhanced";
+    case Kind::Rejected:
+      return std::format("rejected:{}", stage.detail());
+    case Kind::Unavailable:
+      return "unavailable";
+    case Kind::SkippedTooLong:
+      return "skipped:too-long";
+    case Kind::Failed:
+      return std::format("failed:{}", stage.detail());
   }
   return {};
 }

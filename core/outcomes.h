@@ -1,9 +1,12 @@
 #pragma once
-// How an engine operation failed. Every failure of a dictation is one
-// EngineError; its English explanation goes to the diagnostic log and to
-// command results. Operations return either a value or one EngineError.
+// How an engine operation failed, and what the user is told about it. Every
+// failure of a dictation is one EngineError; its English explanation goes to
+// the diagnostic log and to command results, its notice (in the interface
+// language) to the pill. Operations return either a value or one EngineError.
+// Also the fixed notices around a dictation and the names of clean-up stages.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,5 +66,51 @@ class EngineError {
 
 // The English explanation text of an error, as logged and returned to the window.
 std::string fmt_engine_error(const EngineError& error);
+
+// The notice the pill shows for an error, in the interface language; none for
+// TooShort and History, which end a dictation without a notice.
+std::optional<std::string> notice_for_error(const EngineError& error);
+
+// "{lang} needs a model, open Sprelo" with the language's display name.
+std::string notice_needs_model(Language language);
+
+// The fixed notices the runtime shows outside the error mapping.
+std::string notice_self_focus();          // the program's own window was in front
+std::string notice_secure_field();        // the hotkey was pressed over a password field
+std::string notice_capture_failed();      // starting or finishing the capture failed
+std::string notice_not_inserted_retry();  // delivery failed; the text is kept for a retry
+std::string notice_transcribe_retry();    // a dictation failed and a retry is pending
+
+// How the clean-up of one transcript ended, as written in the pipeline's log line.
+class CleanupStage {
+ public:
+  enum class Kind : std::uint8_t { Rules, Enhanced, Rejected, Unavailable, SkippedTooLong, Failed };
+
+  static CleanupStage rules() { return {Kind::Rules, {}}; }
+  static CleanupStage enhanced() { return {Kind::Enhanced, {}}; }
+  // The guardrail refused the model's text; `verdict` is the verdict's word ("short", "translated", ...).
+  static CleanupStage rejected(std::string_view verdict) { return {Kind::Rejected, std::string(verdict)}; }
+  // A model was wanted but no back end runs.
+  static CleanupStage unavailable() { return {Kind::Unavailable, {}}; }
+  // The local server skipped the text as too long.
+  static CleanupStage skipped_too_long() { return {Kind::SkippedTooLong, {}}; }
+  // The model call failed; `failure` is the failure's kind word ("unreachable", "rate-limited", ...).
+  static CleanupStage failed(std::string_view failure) { return {Kind::Failed, std::string(failure)}; }
+
+  Kind kind() const { return kind_; }
+  // The verdict word of Rejected or the failure word of Failed; empty otherwise.
+  const std::string& detail() const { return detail_; }
+
+  bool operator==(const CleanupStage&) const = default;
+
+ private:
+  CleanupStage(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+
+  Kind kind_;
+  std::string detail_;
+};
+
+// "rules", "enhanced", "rejected:{verdict}", "unavailable", "skipped:too-long" or "failed:{failure}".
+std::string cleanup_stage_name(const CleanupStage& stage);
 
 }  // namespace sprelo

@@ -22,9 +22,9 @@ constexpr const char* ENGLISH =
     "stop hmm the deadline is in may, sorry, june and the budget is 1,000 dollars new paragraph";
 
 constexpr const char* URDU =
-    "امم میں کل بازار گیا تھا کاما وہاں وزن 5 کلو نہیں 6 کلو تھا فل سٹاپ کیا کہتے ہیں وہ دکان بند تھی "
+    "امم میں کل بازار گیا تھا کاما وہاں وزن پانچ کلو نہیں چھ کلو تھا فل سٹاپ کیا کہتے ہیں وہ دکان بند تھی "
     "سوالیہ نشان نئی لائن میرا مطلب ہے کہ ہم پیر کو 5.30 pm پر ملیں گے اور مطلب یہ ہے کہ سب لوگ آئیں "
-    "ایک کاما لگائیں اور پھر بات ختم فل سٹاپ";
+    "ایک کاما لگائیں قیمت دو ہزار پانچ سو روپے ہے اور ساڑھے پانچ بجے پھر بات ختم فل سٹاپ";
 
 // `words` words taken from the paragraph, repeated as often as needed.
 std::string dictation(const char* paragraph, int words) {

@@ -8,6 +8,7 @@
 #include "core/rules_marks.h"
 #include "core/rules_times.h"
 #include "core/text/words.h"
+#include "core/urdu_num.h"
 
 namespace sprelo {
 namespace {
@@ -40,7 +41,8 @@ std::string apply_rules(std::string_view transcript, std::span<const Entry> entr
   text = apply_dictionary(entries, text);
   if (flags.format_times) {
     text = format_clock_times(text);
-    // Urdu number words become digits here, so that the number corrections see them.
+    // Urdu number words become digits before the number corrections, which look for digits.
+    text = urdu_numbers_to_digits(text);
     text = drop_corrected_numbers(text);
   }
   // Corrections come before the fillers, which would take "sorry" and "i mean" away.

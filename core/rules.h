@@ -1,9 +1,9 @@
 #pragma once
 // The rules pass: turns a raw transcript into finished text without a language
-// model (whitespace and dot runs, custom words, clock times, self-corrections,
-// fillers, spoken punctuation, weekday and month capitals, spacing around
-// punctuation, sentence capitals). A pure function of the text, the custom
-// words and its switches: it keeps no state and cannot fail.
+// model (whitespace and dot runs, custom words, clock times, Urdu number words,
+// self-corrections, fillers, spoken punctuation, weekday and month capitals,
+// spacing around punctuation, sentence capitals). A pure function of the text,
+// the custom words and its switches: it keeps no state and cannot fail.
 
 #include <span>
 #include <string>
@@ -19,7 +19,7 @@ namespace sprelo {
 struct RulesFlags {
   bool remove_fillers = false;      // filler words and filler phrases are dropped
   bool spoken_punctuation = false;  // spoken punctuation words become marks
-  bool format_times = false;        // clock times and number self-corrections
+  bool format_times = false;        // clock times, Urdu number words and number self-corrections
 };
 
 // The finished text of `transcript`; empty when the transcript holds nothing

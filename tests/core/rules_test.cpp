@@ -97,6 +97,20 @@ TEST(Rules, ApplyRulesTimesCorrectionsFillersAndSpokenPunctuation) {
       {"comma before the number goes", "\u0642\u06CC\u0645\u062A\u060C 5 \u0646\u06C1\u06CC\u06BA 6", ALL_ON,
        "\u0642\u06CC\u0645\u062A 6"},
       {"numbers with times switched off", "5 \u0646\u06C1\u06CC\u06BA 6", NO_TIMES, "5 \u0646\u06C1\u06CC\u06BA 6"},
+      // Urdu number words.
+      {"number words corrected across a marker",
+       "\u067E\u0627\u0646\u0686 \u06A9\u0644\u0648 \u0646\u06C1\u06CC\u06BA \u0686\u06BE \u06A9\u0644\u0648", ALL_ON,
+       "6 \u06A9\u0644\u0648"},
+      {"clock phrase",
+       "\u0633\u0627\u0691\u06BE\u06D2 \u067E\u0627\u0646\u0686 \u0628\u062C\u06D2 \u0645\u0644\u06CC\u06BA "
+       "\u06AF\u06D2",
+       ALL_ON, "5:30 \u0628\u062C\u06D2 \u0645\u0644\u06CC\u06BA \u06AF\u06D2"},
+      {"number before spoken punctuation",
+       "\u0633\u0648 \u0627\u0648\u0631 \u067E\u0627\u0646\u0686 \u0631\u0648\u067E\u06D2 \u0641\u0644 "
+       "\u0633\u0679\u0627\u067E",
+       ALL_ON, "105 \u0631\u0648\u067E\u06D2\u06D4"},
+      {"number words with times switched off", "\u067E\u0627\u0646\u0686 \u06A9\u0644\u0648", NO_TIMES,
+       "\u067E\u0627\u0646\u0686 \u06A9\u0644\u0648"},
       // Dates corrected across English markers.
       {"weekday", "Let's meet on Monday, no, Tuesday", ALL_ON, "Let's meet on Tuesday"},
       {"connecting word", "on Monday sorry on Tuesday", ALL_ON, "On Tuesday"},

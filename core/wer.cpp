@@ -31,13 +31,14 @@ struct WordIds {
   std::vector<std::uint32_t> hypothesis;
 };
 
-WordIds number_words(std::span<const std::string_view> reference, std::span<const std::string_view> hypothesis) {
+template <typename Word>
+WordIds number_words(std::span<const Word> reference, std::span<const Word> hypothesis) {
   std::unordered_map<std::string_view, std::uint32_t> ids;
   ids.reserve(reference.size() + hypothesis.size());
-  const auto number = [&](std::span<const std::string_view> words) {
+  const auto number = [&](std::span<const Word> words) {
     std::vector<std::uint32_t> numbered;
     numbered.reserve(words.size());
-    for (const auto word : words) {
+    for (const std::string_view word : words) {
       numbered.push_back(ids.try_emplace(word, static_cast<std::uint32_t>(ids.size())).first->second);
     }
     return numbered;
@@ -106,7 +107,7 @@ WerScore word_error_rate(std::string_view reference, std::string_view hypothesis
     return score;
   }
 
-  const auto [r, h] = number_words(reference_words, hypothesis_words);
+  const auto [r, h] = number_words<std::string_view>(reference_words, hypothesis_words);
 
   // Walk back from the last cell; the order of the tests decides how
   // alignments of equal cost are counted.
@@ -133,6 +134,36 @@ WerScore word_error_rate(std::string_view reference, std::string_view hypothesis
   score.rate = static_cast<double>(score.substitutions + score.deletions + score.insertions) /
                static_cast<double>(score.reference_words);
   return score;
+}
+
+std::vector<std::string> normalized_words(std::string_view text) {
+  const auto normalized = normalize_for_wer(text);
+  std::vector<std::string> words;
+  for (const auto word : split_words(normalized)) words.emplace_back(word);
+  return words;
+}
+
+std::vector<double> tail_error_rates(std::span<const std::string> reference, std::span<const std::string> hypothesis) {
+  const auto [r, h] = number_words<std::string>(reference, hypothesis);
+  const std::size_t n = r.size();
+  const std::size_t m = h.size();
+  // The table runs backwards: cell j of the row for i is the edit distance
+  // between the reference's words from i on and the hypothesis's from j on, so
+  // cell 0 of each row is one tail's distance from the whole hypothesis. Only
+  // the row below is needed.
+  std::vector<std::uint32_t> below(m + 1);
+  std::vector<std::uint32_t> row(m + 1);
+  for (std::size_t j = 0; j <= m; ++j) below[j] = static_cast<std::uint32_t>(m - j);
+  std::vector<double> rates(n);
+  for (std::size_t i = n; i-- > 0;) {
+    row[m] = static_cast<std::uint32_t>(n - i);
+    for (std::size_t j = m; j-- > 0;) {
+      row[j] = r[i] == h[j] ? below[j + 1] : 1 + std::min({below[j + 1], below[j], row[j + 1]});
+    }
+    rates[i] = static_cast<double>(row[0]) / static_cast<double>(n - i);
+    std::swap(row, below);
+  }
+  return rates;
 }
 
 SelfTestWordCounts self_test_word_counts(std::string_view expected, std::string_view heard) {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace sprelo {
 
@@ -36,6 +38,14 @@ std::string normalize_for_wer(std::string_view text);
 // Among alignments of equal cost a substitution is counted before a deletion,
 // and a deletion before an insertion.
 WerScore word_error_rate(std::string_view reference, std::string_view hypothesis);
+
+// The words of normalize_for_wer(text), for a text compared more than once.
+std::vector<std::string> normalized_words(std::string_view text);
+
+// For each i, the rate that word_error_rate gives for the normalised reference
+// words from i on against the normalised hypothesis words, all from one table
+// rather than one per tail.
+std::vector<double> tail_error_rates(std::span<const std::string> reference, std::span<const std::string> hypothesis);
 
 // How many words of the expected text were heard right, out of how many.
 struct SelfTestWordCounts {

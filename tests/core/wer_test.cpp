@@ -43,6 +43,27 @@ TEST(Wer, NormalizeForWer) {
   EXPECT_EQ(fold_arabic_letters("\u064A\u0647\u0643 x"), "\u06CC\u06C1\u06A9 x");
 }
 
+TEST(Wer, TailErrorRatesMatchEachTailsWordErrorRate) {
+  const struct {
+    std::string reference;
+    std::string hypothesis;
+  } cases[] = {
+      {"um, the the budget is approved for march", "The budget is approved for March."},
+      {"a b a b c a", "b a x"},
+      {"a b", ""},
+  };
+  for (const auto& c : cases) {
+    const auto reference = normalized_words(c.reference);
+    const auto rates = tail_error_rates(reference, normalized_words(c.hypothesis));
+    ASSERT_EQ(rates.size(), reference.size()) << c.reference;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      std::string tail;
+      for (std::size_t k = i; k < reference.size(); ++k) tail += reference[k] + " ";
+      EXPECT_EQ(rates[i], word_error_rate(tail, c.hypothesis).rate) << c.reference << " from " << i;
+    }
+  }
+}
+
 TEST(Wer, SelfTestWordCounts) {
   EXPECT_EQ(self_test_word_counts("the cat sat", "the cat sat down"), (SelfTestWordCounts{3, 3}));
   EXPECT_EQ(self_test_word_counts("the cat sat", "the dog"), (SelfTestWordCounts{1, 3}));

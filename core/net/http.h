@@ -1,0 +1,104 @@
+#pragma once
+// The program's HTTP(S) client: one blocking request per call on the calling
+// thread, http and https only, with one overall time-out that is never "no
+// limit" and a bounded number of redirects. Error statuses (4xx, 5xx) are
+// ordinary answers for the caller to judge; a failure says whether the
+// answer's head had arrived before the exchange broke.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sprelo {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+
+  bool operator==(const HttpHeader&) const = default;
+};
+
+enum class HttpMethod : std::uint8_t { Get, Post };
+
+struct HttpRequest {
+  HttpMethod method = HttpMethod::Get;
+  std::string url{};  // http:// or https:// only
+  // Sent as given, in order. Besides these only what the protocol itself needs
+  // goes out (Host, Content-Length, Accept, Range below). A name or value
+  // holding a line break or NUL is refused before anything is sent.
+  std::vector<HttpHeader> headers{};
+  std::string body{};  // sent with Post, also when empty
+  // Asks for the body from this byte offset on ("Range: bytes={}-"). The server
+  // may still answer 200 with the whole body; the caller reads the status.
+  std::optional<std::uint64_t> range_from{};
+};
+
+// The status and header lines of the answer (the last one, after redirects).
+struct HttpHead {
+  std::uint16_t status = 0;
+  // In arrival order; values without the white space around them.
+  std::vector<HttpHeader> headers;
+
+  // The value of the first header with this name, compared without regard to
+  // ASCII case, or nothing when the answer has none.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct HttpResponse {
+  HttpHead head;
+  std::string body;
+};
+
+// Why an exchange ended without a whole answer. `head` is present when an
+// answer's head had arrived and the exchange then broke: its body dropped,
+// timed out or was cut short, or it was one redirect more than the limit. It
+// is absent when no answer came at all: refused connection, unknown host, TLS
+// failure, time-out or dropped connection before the head, a redirect whose
+// target did not answer, a URL or header that cannot be sent.
+struct HttpFailure {
+  std::string text;  // the client's English description; never holds a header value
+  std::optional<HttpHead> head;
+};
+
+// Receives an answer as it arrives. The two calls run on the requesting thread.
+class HttpBodySink {
+ public:
+  virtual ~HttpBodySink() = default;
+  // Once per exchange, when the head of the answer has arrived and before any
+  // of its body (an answer without a body still gets this call). Returning
+  // false reads no body and ends the exchange there, without a failure.
+  virtual bool accept_head(const HttpHead& head) = 0;
+  // The next piece of the body. Returning false stops the transfer there,
+  // without a failure: this is how a download is cancelled.
+  virtual bool accept_body(std::string_view piece) = 0;
+};
+
+// How requests are made. A plain value, cheap to copy and safe to use from
+// several threads at once: every request opens its own connection.
+class HttpAgent {
+ public:
+  // `timeout_ms` bounds each request as a whole: connecting, sending and
+  // receiving. A zero time-out counts as one millisecond. At most
+  // `max_redirects` redirects are followed (0: none, the redirect is the answer).
+  HttpAgent(std::uint64_t timeout_ms, std::uint32_t max_redirects);
+
+  std::uint64_t timeout_ms() const { return timeout_ms_; }
+  std::uint32_t max_redirects() const { return max_redirects_; }
+
+  // Sends the request and reads the whole answer into memory.
+  std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
+
+  // Sends the request and hands the answer to `sink` as it arrives. Gives the
+  // answer's head when the exchange ended normally or the sink ended it.
+  // An exception thrown by the sink ends the exchange and is rethrown here.
+  std::expected<HttpHead, HttpFailure> stream(const HttpRequest& request, HttpBodySink& sink) const;
+
+ private:
+  std::uint64_t timeout_ms_;
+  std::uint32_t max_redirects_;
+};
+
+}  // namespace sprelo

@@ -1,13 +1,17 @@
 #pragma once
 // The few operating-system services the core needs: how long the process has
-// run, its package identity, environment values, and the file operations the
-// stores and the log are built on. One POSIX and one Win32 source implement
-// this header; no system header or type shows through it.
+// run, its package identity, environment values, the machine's memory,
+// processors and executable, and the file operations the stores, the log and
+// the model checks are built on. One POSIX and one Win32 source implement this
+// header; no system header or type shows through it.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,9 +41,29 @@ std::optional<std::string> current_package_full_name();
 // required to be valid Unicode), or none when it is unset.
 std::optional<std::filesystem::path> environment_path(std::string_view name);
 
+// The physical memory installed in the machine, in KB, or none when the
+// system cannot tell.
+std::optional<std::uint64_t> installed_memory_kb();
+
+// The number of logical processors this process may run on (its affinity),
+// or none when it cannot be read.
+std::optional<std::uint32_t> available_logical_processors();
+
+// Whether the processor runs AVX2 instructions (and the system saves their
+// registers). Asks the processor on every call.
+bool processor_has_avx2();
+
+// The path of the running executable, or none when it cannot be read.
+std::optional<std::filesystem::path> executable_path();
+
 // The whole contents of a file. A missing file gives an error equal to
 // std::errc::no_such_file_or_directory.
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// Reads a file from start to end, handing `consume` one piece at a time, each
+// at most `chunk_bytes` long (at least 1). Stops at the first read error.
+std::expected<void, std::error_code> read_file_in_chunks(const std::filesystem::path& path, std::size_t chunk_bytes,
+                                                         const std::function<void(std::span<const char>)>& consume);
 
 // Creates a file that must not exist yet, writes all of `bytes` and flushes
 // them to the storage device before closing it. On failure the file may be

@@ -1,14 +1,17 @@
 #include "core/os/os.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ranges>
+#include <vector>
 
 namespace sprelo {
 namespace {
@@ -104,6 +107,37 @@ std::optional<std::filesystem::path> environment_path(std::string_view name) {
   return std::filesystem::path(value);
 }
 
+std::optional<std::uint64_t> installed_memory_kb() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_bytes = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_bytes <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_bytes) / 1024;
+}
+
+std::optional<std::uint32_t> available_logical_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::nullopt;
+  const int count = CPU_COUNT(&set);
+  if (count <= 0) return std::nullopt;
+  return static_cast<std::uint32_t>(count);
+}
+
+bool processor_has_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return std::nullopt;
+  return path;
+}
+
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return std::unexpected(last_error());
@@ -117,6 +151,22 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
     }
     if (got == 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::expected<void, std::error_code> read_file_in_chunks(const std::filesystem::path& path, std::size_t chunk_bytes,
+                                                         const std::function<void(std::span<const char>)>& consume) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return std::unexpected(last_error());
+  std::vector<char> buffer(std::max<std::size_t>(chunk_bytes, 1));
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (got == 0) return {};
+    consume(std::span<const char>(buffer.data(), static_cast<std::size_t>(got)));
   }
 }
 

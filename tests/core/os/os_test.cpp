@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "tests/support/files.h"
 
 namespace sprelo {
@@ -46,6 +51,55 @@ TEST(FileOperations, ReadWriteAppendAndReplace) {
 
   EXPECT_EQ(read_file(dir.path()).error(), std::errc::is_a_directory);
   EXPECT_FALSE(append_to_file(dir.path(), "z"));
+}
+
+TEST(MachineFacts, MemoryProcessorsAndExecutableOfThisMachine) {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string label;
+  std::uint64_t total_kb = 0;
+  meminfo >> label >> total_kb;
+  ASSERT_EQ(label, "MemTotal:");
+  EXPECT_EQ(installed_memory_kb(), total_kb);
+
+  const auto processors = available_logical_processors();
+  ASSERT_TRUE(processors.has_value());
+  EXPECT_GE(*processors, 1u);
+  EXPECT_LE(*processors, std::thread::hardware_concurrency());
+
+  const auto executable = executable_path();
+  ASSERT_TRUE(executable.has_value());
+  EXPECT_EQ(executable->filename(), "core_tests");
+}
+
+TEST(MachineFacts, Avx2AsTheKernelListsTheProcessorsFlags) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  bool listed = false;
+  while (std::getline(cpuinfo, line)) {
+    if (line.starts_with("flags")) {
+      listed = (line + " ").find(" avx2 ") != std::string::npos;
+      break;
+    }
+  }
+  EXPECT_EQ(processor_has_avx2(), listed);
+}
+
+TEST(FileOperations, ReadsAFileInChunks) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "f";
+  testing::write_file_bytes(path, "abcdefghij");
+  std::vector<std::string> pieces;
+  const auto collect = [&](std::span<const char> piece) { pieces.emplace_back(piece.begin(), piece.end()); };
+
+  ASSERT_TRUE(read_file_in_chunks(path, 4, collect));
+  EXPECT_EQ(pieces, (std::vector<std::string>{"abcd", "efgh", "ij"}));
+
+  pieces.clear();
+  testing::write_file_bytes(path, "");
+  ASSERT_TRUE(read_file_in_chunks(path, 4, collect));
+  EXPECT_TRUE(pieces.empty());
+
+  EXPECT_EQ(read_file_in_chunks(dir.path() / "missing", 4, collect).error(), std::errc::no_such_file_or_directory);
 }
 
 }  // namespace

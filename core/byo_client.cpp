@@ -1,0 +1,105 @@
+#include "core/byo_client.h"
+
+#include "core/byo_chat.h"
+#include "core/text/words.h"
+
+namespace sprelo {
+namespace {
+
+// Redirects an endpoint may send us through before its answer counts.
+constexpr std::uint32_t ENDPOINT_MAX_REDIRECTS = 10;
+
+std::string_view without_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/')) text.remove_suffix(1);
+  return text;
+}
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+// Reads a 2xx answer's body and nothing of any other answer.
+class SuccessBodySink final : public HttpBodySink {
+ public:
+  explicit SuccessBodySink(bool read_success_body) : read_success_body_(read_success_body) {}
+
+  bool accept_head(const HttpHead& head) override { return read_success_body_ && is_success(head.status); }
+  bool accept_body(std::string_view piece) override {
+    body.append(piece);
+    return true;
+  }
+
+  std::string body;
+
+ private:
+  bool read_success_body_;
+};
+
+}  // namespace
+
+std::optional<std::string_view> outcome_kind(const ChatOutcome& outcome) {
+  switch (outcome.kind()) {
+    case ChatOutcome::Kind::Unreachable: return "unreachable";
+    case ChatOutcome::Kind::RateLimited: return "rate-limited";
+    case ChatOutcome::Kind::AuthRejected: return "auth-rejected";
+    case ChatOutcome::Kind::Protocol: return "protocol";
+    case ChatOutcome::Kind::Empty: return "empty";
+    case ChatOutcome::Kind::ReasoningOnly: return "reasoning-only";
+    case ChatOutcome::Kind::Text:
+    case ChatOutcome::Kind::TooLong: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+EndpointClient::EndpointClient(std::string base_url, std::string model, std::optional<std::string> key,
+                               std::uint64_t timeout_ms, bool external, bool thinking_off, std::string system_prompt)
+    : base_url(std::move(base_url)),
+      model(std::move(model)),
+      key(std::move(key)),
+      timeout_ms(timeout_ms),
+      external(external),
+      thinking_off(thinking_off),
+      system_prompt(std::move(system_prompt)),
+      agent(new_http_agent(timeout_ms)) {}
+
+ChatOutcome EndpointClient::clean(std::string_view text) const { return cleanup_via_endpoint(*this, text); }
+
+HttpAgent new_http_agent(std::uint64_t timeout_ms) { return HttpAgent(timeout_ms, ENDPOINT_MAX_REDIRECTS); }
+
+EndpointClient new_endpoint_client(std::string base_url, std::string model, std::optional<std::string> key,
+                                   std::uint64_t timeout_ms, bool external, bool thinking_off,
+                                   std::string system_prompt) {
+  return EndpointClient(std::move(base_url), std::move(model), std::move(key), timeout_ms, external, thinking_off,
+                        std::move(system_prompt));
+}
+
+std::string normalize_base_url(std::string_view text) {
+  std::string_view url = without_trailing_slashes(trim_white_space(text));
+  if (url.ends_with("/v1")) url.remove_suffix(3);
+  return std::string(without_trailing_slashes(url));
+}
+
+HttpRequest endpoint_request(const EndpointClient& client, HttpMethod method, std::string_view path) {
+  HttpRequest request{.method = method, .url = std::string(without_trailing_slashes(client.base_url))};
+  request.url += path;
+  if (client.key) request.headers.push_back({"Authorization", "Bearer " + *client.key});
+  return request;
+}
+
+std::optional<EndpointAnswer> ask_endpoint(const HttpAgent& agent, const HttpRequest& request, bool read_success_body) {
+  SuccessBodySink sink(read_success_body);
+  auto head = agent.stream(request, sink);
+  if (head) {
+    const bool read = read_success_body && is_success(head->status);
+    return EndpointAnswer{std::move(*head), read ? std::optional(std::move(sink.body)) : std::nullopt};
+  }
+  if (head.error().head) return EndpointAnswer{std::move(*head.error().head), std::nullopt};
+  return std::nullopt;
+}
+
+std::optional<ChatOutcome> outcome_for_failed_status(std::uint16_t status) {
+  if (is_success(status)) return std::nullopt;
+  if (status == 401 || status == 403) return ChatOutcome::auth_rejected();
+  if (status == 429) return ChatOutcome::rate_limited();
+  return ChatOutcome::protocol();
+}
+
+}  // namespace sprelo

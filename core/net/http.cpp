@@ -164,7 +164,10 @@ std::expected<HttpHead, HttpFailure> HttpAgent::stream(const HttpRequest& reques
     return longer != nullptr;
   };
   bool headers_built = true;
-  for (const auto& header : request.headers) headers_built &= add_header(header.name + ": " + header.value);
+  for (const auto& header : request.headers) {
+    // libcurl reads "Name:" as "drop this header"; "Name;" sends it empty.
+    headers_built &= add_header(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
+  }
   if (request.method == HttpMethod::Post) {
     // No "Expect: 100-continue" pause before large bodies, and no form
     // content type that the caller did not ask for.

@@ -86,7 +86,7 @@ TEST(HttpAgent, SendsTheRequestAsGivenAndReadsTheWholeAnswer) {
 
   auto answer = agent.send({.method = HttpMethod::Post,
                             .url = server.url("/echo"),
-                            .headers = {{"X-One", "1"}, {"Content-Type", "application/json"}},
+                            .headers = {{"X-One", "1"}, {"X-Empty", ""}, {"Content-Type", "application/json"}},
                             .body = R"({"a":1})"});
   ASSERT_TRUE(answer.has_value()) << answer.error().text;
   EXPECT_EQ(answer->head.status, 201);
@@ -96,6 +96,7 @@ TEST(HttpAgent, SendsTheRequestAsGivenAndReadsTheWholeAnswer) {
   EXPECT_EQ(seen.method, "POST");
   EXPECT_EQ(seen.body, R"({"a":1})");
   EXPECT_EQ(header_value(seen.headers, "X-One"), "1");
+  EXPECT_EQ(header_value(seen.headers, "X-Empty"), "");
   EXPECT_EQ(header_value(seen.headers, "content-type"), "application/json");
   EXPECT_FALSE(seen.headers.contains("Expect"));
   EXPECT_FALSE(seen.headers.contains("Range"));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -225,8 +228,11 @@ TEST(HttpAgent, AZeroTimeOutIsTheShortestAndNeverNoLimit) {
   EXPECT_EQ(agent.timeout_ms(), 1u);
   auto answer = agent.send({.url = server.url("/")});
   ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().text.contains("timed out") || answer.error().text.contains("timeout"))
-      << answer.error().text;
+  // Under load curl may give up while connecting ("... Timeout was reached")
+  // rather than while waiting for the answer ("... timed out ...").
+  std::string text = answer.error().text;
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_TRUE(text.contains("timed out") || text.contains("timeout")) << answer.error().text;
 }
 
 TEST(HttpAgent, FailsWithTheHeadWhenTheBodyBreaks) {

@@ -53,9 +53,10 @@ MachineProfile machine_profile_from(const Settings& settings, const MachineFacts
   return profile;
 }
 
+MachineFacts machine_facts() { return {installed_memory_kb(), available_logical_processors()}; }
+
 MachineProfile machine_profile(const Settings& settings) {
-  return machine_profile_from(settings, {installed_memory_kb(), available_logical_processors()},
-                              observed_gpu_backend());
+  return machine_profile_from(settings, machine_facts(), observed_gpu_backend());
 }
 
 bool cpu_has_avx2() {

@@ -38,6 +38,9 @@ struct MachineFacts {
   std::optional<std::uint32_t> logical_processors;
 };
 
+// What the system reports about this machine now.
+MachineFacts machine_facts();
+
 // The profile from given facts: memory in MB (KB shifted right by 10, 4,096
 // when unknown), cores (4 when unknown), the class of the settings'
 // cpu_benchmark_ms, and the graphics flag: a named backend gives true, none

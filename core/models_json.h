@@ -1,0 +1,20 @@
+#pragma once
+// The JSON forms in which the model manager's commands answer the settings
+// window: compact objects with their keys in a fixed order, absent values as
+// null. Writing never fails; text that is not valid UTF-8 is replaced.
+
+#include <string>
+
+#include "core/models_pair_advice.h"
+#include "core/models_status.h"
+
+namespace sprelo {
+
+// {"fix", "message", "action", "select_first", "serving", "languages", "recommended"},
+// the languages in their stored form ("English", "Urdu").
+std::string pair_advice_json(const PairAdvice& advice);
+
+// {"has_stt_model", "installed", "recommended", "hardware", "models_dir"}.
+std::string model_status_json(const ModelStatus& status);
+
+}  // namespace sprelo

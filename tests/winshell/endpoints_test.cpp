@@ -1,0 +1,195 @@
+#include "winshell/endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/i18n.h"
+#include "core/runtime_services.h"
+#include "tests/support/endpoint_stub.h"
+#include "winshell/standin/memory_credential_store.h"
+
+// Keys are never printed: stored records and key headers are compared with
+// EXPECT_TRUE.
+
+namespace sprelo {
+namespace {
+
+using testing::EndpointStub;
+using testing::header_value;
+
+class RecordingWindow final : public RuntimeWindow {
+ public:
+  void post(std::uint32_t message) override { posted.push_back(message); }
+  std::vector<std::uint32_t> posted;
+};
+
+// A runtime window for the length of one test.
+class EndpointCommands : public ::testing::Test {
+ protected:
+  void SetUp() override { install_runtime_window(&window); }
+  void TearDown() override { install_runtime_window(nullptr); }
+
+  MemoryCredentialStore store;
+  RecordingWindow window;
+};
+
+const EndpointView NOTHING_STORED{};
+
+TEST_F(EndpointCommands, SavingNormalisesTheUrlTrimsTheModelAndShowsNoKey) {
+  const auto view = store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "  http://127.0.0.1:8080/v1/ ", " llama 3 ",
+                                   "sk-secret", false);
+  ASSERT_TRUE(view.has_value()) << view.error();
+  EXPECT_EQ(*view, (EndpointView{.base_url = "http://127.0.0.1:8080",
+                                 .model = "llama 3",
+                                 .has_key = true,
+                                 .external = false,
+                                 .configured = true}));
+  EXPECT_EQ(endpoint_view_json(*view),
+            R"({"base_url":"http://127.0.0.1:8080","model":"llama 3","has_key":true,"external":false,"configured":true})");
+  EXPECT_TRUE(credential_read(store, CLEANUP_ENDPOINT_TARGET) ==
+              (EndpointRecord{.base_url = "http://127.0.0.1:8080", .model = "llama 3", .key = "sk-secret"}));
+  EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET), *view);
+  EXPECT_EQ(load_endpoint_view(store, STT_ENDPOINT_TARGET), NOTHING_STORED);
+  EXPECT_EQ(window.posted, std::vector<std::uint32_t>{MSG_SETTINGS_CHANGED});
+}
+
+TEST_F(EndpointCommands, TheKeyIsKeptReplacedOrCleared) {
+  const auto stored_key = [this] { return credential_read(store, STT_ENDPOINT_TARGET)->key; };
+  const auto save = [this](std::string_view key, bool clear_key) {
+    return store_endpoint(store, STT_ENDPOINT_TARGET, "https://api.example.com", "whisper-1", key, clear_key);
+  };
+
+  ASSERT_TRUE(save("", false));
+  EXPECT_FALSE(stored_key().has_value());
+  ASSERT_TRUE(save(" sk-1 ", false));
+  EXPECT_TRUE(stored_key() == " sk-1 ") << "a new key is stored as typed";
+  ASSERT_TRUE(save("  ", false));
+  EXPECT_TRUE(stored_key() == " sk-1 ") << "a blank key keeps the stored one";
+  const auto cleared = save("sk-2", true);
+  ASSERT_TRUE(cleared);
+  EXPECT_FALSE(stored_key().has_value()) << "clearing wins over a new key";
+  EXPECT_FALSE(cleared->has_key);
+  EXPECT_TRUE(cleared->external);
+}
+
+TEST_F(EndpointCommands, InputErrorsWriteAndPostNothing) {
+  const struct {
+    std::string_view base_url;
+    std::string_view model;
+    std::string_view error;
+  } cases[] = {
+      {"", "m", "an endpoint needs a URL"},
+      {" /v1/ ", "m", "an endpoint needs a URL"},
+      {"http://h", " \t", "an endpoint needs a model name"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, c.base_url, c.model, "k", false),
+              std::unexpected(std::string(c.error)))
+        << c.base_url;
+  }
+  EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET), NOTHING_STORED);
+  EXPECT_TRUE(window.posted.empty());
+}
+
+TEST_F(EndpointCommands, ARefusedChangeKeepsTheEarlierRecordAndTellsTheCode) {
+  ASSERT_TRUE(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "http://localhost:1", "m", "k", false));
+  window.posted.clear();
+  store.refuse_changes_with(1312);
+
+  const std::string refused = "Windows credential storage refused this (error 1312)";
+  EXPECT_EQ(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "http://other", "n", "", false), std::unexpected(refused));
+  EXPECT_EQ(delete_endpoint(store, CLEANUP_ENDPOINT_TARGET), std::unexpected(refused));
+  EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET).base_url, "http://localhost:1");
+  EXPECT_TRUE(window.posted.empty());
+
+  install_ui_table("fr", {{"credentials.refused", "refusé (erreur {error})"}});
+  EXPECT_EQ(delete_endpoint(store, CLEANUP_ENDPOINT_TARGET), std::unexpected(std::string("refusé (erreur 1312)")));
+  install_ui_table("en", {});
+}
+
+TEST_F(EndpointCommands, ClearingShowsNothingStoredEvenWhenNothingWas) {
+  EXPECT_EQ(delete_endpoint(store, STT_ENDPOINT_TARGET), NOTHING_STORED);
+  ASSERT_TRUE(store_endpoint(store, STT_ENDPOINT_TARGET, "https://api.example.com", "m", "k", false));
+  EXPECT_EQ(delete_endpoint(store, STT_ENDPOINT_TARGET), NOTHING_STORED);
+  EXPECT_FALSE(credential_read(store, STT_ENDPOINT_TARGET).has_value());
+  EXPECT_EQ(window.posted, (std::vector<std::uint32_t>{MSG_SETTINGS_CHANGED, MSG_SETTINGS_CHANGED, MSG_SETTINGS_CHANGED}));
+}
+
+TEST(EndpointView, ShowsAStoredRecordNormalisedAndAnUnreadableOneAsNothing) {
+  MemoryCredentialStore store;
+  ASSERT_TRUE(store.write_generic(CLEANUP_ENDPOINT_TARGET, "1\nhttp://[::1]:9000/v1/\n\nqwen"));
+  EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET),
+            (EndpointView{.base_url = "http://[::1]:9000", .model = "qwen", .external = false, .configured = true}));
+
+  ASSERT_TRUE(store.write_generic(CLEANUP_ENDPOINT_TARGET, "2\nhttp://h\n\nqwen"));
+  EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET), NOTHING_STORED);
+  EXPECT_EQ(endpoint_view_json(NOTHING_STORED),
+            R"({"base_url":"","model":"","has_key":false,"external":false,"configured":false})");
+}
+
+TEST(SendsOffDevice, OnlyAnEndpointThatIsOnStoredAndExternal) {
+  MemoryCredentialStore store;
+  EXPECT_FALSE(sends_off_device(store, true, true)) << "nothing stored";
+
+  ASSERT_TRUE(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "http://127.0.0.1:8080", "m", "", false));
+  ASSERT_TRUE(store_endpoint(store, STT_ENDPOINT_TARGET, "https://api.example.com", "m", "", false));
+  const struct {
+    bool cleanup_on;
+    bool stt_on;
+    bool off_device;
+  } cases[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sends_off_device(store, c.cleanup_on, c.stt_on), c.off_device) << c.cleanup_on << c.stt_on;
+  }
+
+  ASSERT_TRUE(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "https://api.example.com", "m", "", false));
+  ASSERT_TRUE(delete_endpoint(store, STT_ENDPOINT_TARGET));
+  EXPECT_TRUE(sends_off_device(store, true, true));
+  EXPECT_FALSE(sends_off_device(store, false, true));
+  EXPECT_FALSE(sends_off_device(store, false, false));
+}
+
+TEST(ProbeStoredEndpoint, NothingStoredSendsNoRequest) {
+  MemoryCredentialStore store;
+  const EndpointTestResult result = probe_stored_endpoint(store, CLEANUP_ENDPOINT_TARGET);
+  EXPECT_EQ(result, (EndpointTestResult{.ok = false, .code = "not_stored", .message = "nothing is stored yet"}));
+  EXPECT_EQ(endpoint_test_result_json(result), R"({"ok":false,"code":"not_stored","message":"nothing is stored yet"})");
+}
+
+TEST(ProbeStoredEndpoint, AsksTheStoredEndpointWithItsKey) {
+  EndpointStub endpoint;
+  MemoryCredentialStore store;
+  ASSERT_TRUE(credential_write(store, STT_ENDPOINT_TARGET, {.base_url = endpoint.url("/v1/"), .model = "m", .key = "sk-9"}));
+
+  endpoint.answer_with({.status = 200, .body = R"({"data":[]})"});
+  const EndpointTestResult ok = probe_stored_endpoint(store, STT_ENDPOINT_TARGET);
+  EXPECT_EQ(ok, (EndpointTestResult{.ok = true, .code = "ok", .message = "answered, and accepted the key"}));
+  EXPECT_EQ(endpoint.last().path, "/v1/models");
+  EXPECT_TRUE(header_value(endpoint.last().headers, "Authorization") == "Bearer sk-9");
+
+  endpoint.answer_with({.status = 401, .body = ""});
+  const EndpointTestResult rejected = probe_stored_endpoint(store, STT_ENDPOINT_TARGET);
+  EXPECT_FALSE(rejected.ok);
+  EXPECT_EQ(rejected.code, "rejected_key");
+  EXPECT_EQ(endpoint_test_result_json(rejected).find("sk-9"), std::string::npos);
+}
+
+TEST(ProbeStoredEndpoint, NoAnswerFromAClosedPort) {
+  MemoryCredentialStore store;
+  {
+    const EndpointStub gone;
+    ASSERT_TRUE(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, gone.url(), "m", "", false));
+  }
+  const EndpointTestResult result = probe_stored_endpoint(store, CLEANUP_ENDPOINT_TARGET);
+  EXPECT_EQ(result, (EndpointTestResult{.ok = false,
+                                        .code = "no_answer",
+                                        .message = "nothing answered; check the host, the port, and whether the "
+                                                   "server is running"}));
+}
+
+}  // namespace
+}  // namespace sprelo

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/machine_profile.h"
 #include "core/outcomes.h"
 #include "core/settings.h"
@@ -31,9 +32,6 @@ std::vector<float> benchmark_signal();
 // interest to the benchmark. Given one channel at BENCHMARK_SAMPLE_RATE.
 using BenchmarkTranscribe =
     std::function<void(std::span<const float> samples, std::uint16_t channels, std::uint32_t sample_rate)>;
-
-// Reads a monotonic clock; tests give their own.
-using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
 struct CpuBenchmark {
   CpuClass cpu_class = CpuClass::NotMeasured;  // Slow, Mid or Fast after a run

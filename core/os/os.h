@@ -73,6 +73,31 @@ std::expected<void, std::error_code> write_new_file_flushed(const std::filesyste
 // Renames `from` to `to` in one step, replacing a file already at `to`.
 std::expected<void, std::error_code> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// A file open for writing, closed when the writer is destroyed. Used for
+// files that grow over many writes, such as a download's staging file.
+class FileWriter {
+ public:
+  // Creates the file, or empties it when it exists.
+  static std::expected<FileWriter, std::error_code> create_or_truncate(const std::filesystem::path& path);
+  // Opens a file that exists for writing at its end.
+  static std::expected<FileWriter, std::error_code> open_at_end(const std::filesystem::path& path);
+
+  FileWriter(FileWriter&& other) noexcept;
+  FileWriter& operator=(FileWriter&& other) noexcept;
+  ~FileWriter();
+
+  // Writes all of `bytes` after what was written before.
+  std::expected<void, std::error_code> write(std::string_view bytes);
+  // Flushes everything written to the storage device.
+  std::expected<void, std::error_code> flush_to_device();
+
+ private:
+  explicit FileWriter(std::intptr_t handle) : handle_(handle) {}
+  void close();
+
+  std::intptr_t handle_;  // the system's descriptor or handle; -1 once closed
+};
+
 // Appends `bytes` to a file, creating it when missing. The file is open only
 // during the call; other processes may read, write and delete it meanwhile.
 std::expected<void, std::error_code> append_to_file(const std::filesystem::path& path, std::string_view bytes);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ranges>
+#include <utility>
 #include <vector>
 
 namespace sprelo {
@@ -30,6 +31,8 @@ class FileDescriptor {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  // Hands the descriptor over; it is no longer closed here.
+  int release() { return std::exchange(fd_, -1); }
   // Closes now, so that an error of the close itself can be reported.
   std::expected<void, std::error_code> close() {
     const int fd = fd_;
@@ -190,6 +193,47 @@ std::expected<void, std::error_code> append_to_file(const std::filesystem::path&
   if (!file.valid()) return std::unexpected(last_error());
   if (auto written = write_all(file.get(), bytes); !written) return written;
   return file.close();
+}
+
+std::expected<FileWriter, std::error_code> FileWriter::create_or_truncate(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(last_error());
+  return FileWriter(fd);
+}
+
+std::expected<FileWriter, std::error_code> FileWriter::open_at_end(const std::filesystem::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!file.valid()) return std::unexpected(last_error());
+  if (::lseek(file.get(), 0, SEEK_END) < 0) return std::unexpected(last_error());
+  FileWriter writer(file.get());
+  (void)file.release();
+  return writer;
+}
+
+FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+FileWriter::~FileWriter() { close(); }
+
+void FileWriter::close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+std::expected<void, std::error_code> FileWriter::write(std::string_view bytes) {
+  return write_all(static_cast<int>(handle_), bytes);
+}
+
+std::expected<void, std::error_code> FileWriter::flush_to_device() {
+  if (::fsync(static_cast<int>(handle_)) != 0) return std::unexpected(last_error());
+  return {};
 }
 
 }  // namespace sprelo

@@ -102,5 +102,32 @@ TEST(FileOperations, ReadsAFileInChunks) {
   EXPECT_EQ(read_file_in_chunks(dir.path() / "missing", 4, collect).error(), std::errc::no_such_file_or_directory);
 }
 
+TEST(FileOperations, WritesAFileInPiecesFromTheStartOrItsEnd) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "f";
+  EXPECT_EQ(FileWriter::open_at_end(path).error(), std::errc::no_such_file_or_directory);
+  {
+    auto writer = FileWriter::create_or_truncate(path);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write("abc"));
+    ASSERT_TRUE(writer->write("def"));
+    ASSERT_TRUE(writer->flush_to_device());
+  }
+  {
+    auto writer = FileWriter::open_at_end(path);
+    ASSERT_TRUE(writer);
+    FileWriter moved = std::move(*writer);
+    ASSERT_TRUE(moved.write("gh"));
+  }
+  EXPECT_EQ(read_file(path).value(), "abcdefgh");
+  {
+    auto writer = FileWriter::create_or_truncate(path);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write("x"));
+  }
+  EXPECT_EQ(read_file(path).value(), "x");
+  EXPECT_EQ(FileWriter::create_or_truncate(dir.path()).error(), std::errc::is_a_directory);
+}
+
 }  // namespace
 }  // namespace sprelo

@@ -133,8 +133,8 @@ std::optional<std::string_view> HttpHead::header(std::string_view name) const {
   return std::nullopt;
 }
 
-HttpAgent::HttpAgent(std::uint64_t timeout_ms, std::uint32_t max_redirects)
-    : timeout_ms_(std::max<std::uint64_t>(timeout_ms, 1)), max_redirects_(max_redirects) {}
+HttpAgent::HttpAgent(std::uint64_t timeout_ms, std::uint32_t max_redirects, HttpProxy proxy)
+    : timeout_ms_(std::max<std::uint64_t>(timeout_ms, 1)), max_redirects_(max_redirects), proxy_(proxy) {}
 
 std::expected<HttpResponse, HttpFailure> HttpAgent::send(const HttpRequest& request) const {
   CollectingSink sink;
@@ -204,6 +204,10 @@ std::expected<HttpHead, HttpFailure> HttpAgent::stream(const HttpRequest& reques
                   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
   } else {
     options_set = options_set && curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  }
+  // An empty proxy name makes libcurl ignore the proxy variables of the environment.
+  if (proxy_ == HttpProxy::Direct) {
+    options_set = options_set && curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK;
   }
   if (request.range_from) options_set = options_set && curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str()) == CURLE_OK;
   if (!options_set) return std::unexpected(no_answer("the HTTP library refused the request's settings"));

@@ -76,6 +76,11 @@ class HttpBodySink {
   virtual bool accept_body(std::string_view piece) = 0;
 };
 
+// Whether requests may go through a proxy named by the environment
+// (http_proxy, https_proxy, all_proxy, no_proxy). A server on this machine is
+// reached with Direct, so that no proxy ever sees or breaks that traffic.
+enum class HttpProxy : std::uint8_t { FromEnvironment, Direct };
+
 // How requests are made. A plain value, cheap to copy and safe to use from
 // several threads at once: every request opens its own connection.
 class HttpAgent {
@@ -83,10 +88,11 @@ class HttpAgent {
   // `timeout_ms` bounds each request as a whole: connecting, sending and
   // receiving. A zero time-out counts as one millisecond. At most
   // `max_redirects` redirects are followed (0: none, the redirect is the answer).
-  HttpAgent(std::uint64_t timeout_ms, std::uint32_t max_redirects);
+  HttpAgent(std::uint64_t timeout_ms, std::uint32_t max_redirects, HttpProxy proxy = HttpProxy::FromEnvironment);
 
   std::uint64_t timeout_ms() const { return timeout_ms_; }
   std::uint32_t max_redirects() const { return max_redirects_; }
+  HttpProxy proxy() const { return proxy_; }
 
   // Sends the request and reads the whole answer into memory.
   std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
@@ -99,6 +105,7 @@ class HttpAgent {
  private:
   std::uint64_t timeout_ms_;
   std::uint32_t max_redirects_;
+  HttpProxy proxy_;
 };
 
 }  // namespace sprelo

@@ -9,12 +9,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/environment.h"
 #include "tests/support/http_server.h"
 #include "tests/support/raw_http_server.h"
 
 namespace sprelo {
 namespace {
 
+using testing::EnvironmentValue;
 using testing::header_value;
 using testing::LoopbackHttpServer;
 using testing::RawConnection;
@@ -318,6 +320,29 @@ TEST(HttpAgent, TheSinkCanEndTheExchange) {
 
   RecordingSink throwing(RecordingSink::Stop::ThrowAtBody);
   EXPECT_THROW((void)agent.stream({.url = server.url("/big")}, throwing), std::runtime_error);
+}
+
+TEST(HttpAgent, ADirectAgentIgnoresTheEnvironmentsProxy) {
+  const auto answering = [](std::string text) {
+    return [text](httplib::Server& routes) {
+      routes.Get(".*", [text](const httplib::Request&, httplib::Response& response) {
+        response.set_content(text, "text/plain");
+      });
+    };
+  };
+  LoopbackHttpServer proxy(answering("via the proxy"));
+  LoopbackHttpServer server(answering("direct"));
+  const EnvironmentValue http_proxy("http_proxy", proxy.url().c_str());
+  const EnvironmentValue all_proxy("ALL_PROXY", proxy.url().c_str());
+  const EnvironmentValue no_proxy("no_proxy", nullptr);
+  const EnvironmentValue no_proxy_upper("NO_PROXY", nullptr);
+
+  const auto body_from = [&](HttpProxy use) {
+    auto answer = HttpAgent(5000, 0, use).send({.url = server.url("/health")});
+    return answer ? answer->body : answer.error().text;
+  };
+  EXPECT_EQ(body_from(HttpProxy::FromEnvironment), "via the proxy");
+  EXPECT_EQ(body_from(HttpProxy::Direct), "direct");
 }
 
 }  // namespace

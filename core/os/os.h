@@ -1,9 +1,10 @@
 #pragma once
 // The few operating-system services the core needs: how long the process has
 // run, its package identity, environment values, the machine's memory,
-// processors and executable, and the file operations the stores, the log and
-// the model checks are built on. One POSIX and one Win32 source implement this
-// header; no system header or type shows through it.
+// processors and executable, the file operations the stores, the log and the
+// model checks are built on, child processes and a free loopback port. One
+// POSIX and one Win32 source implement this header; no system header or type
+// shows through it.
 
 #include <cstddef>
 #include <cstdint>
@@ -101,5 +102,63 @@ class FileWriter {
 // Appends `bytes` to a file, creating it when missing. The file is open only
 // during the call; other processes may read, write and delete it meanwhile.
 std::expected<void, std::error_code> append_to_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Why a child process could not be started.
+struct SpawnFailure {
+  // The system's own not-found kind: the program, a folder of its path, its
+  // drive or its network location does not exist.
+  bool not_found = false;
+  std::string text;  // the system's error text
+};
+
+// A child process started by spawn_hidden_process. Destroying the handle
+// neither stops nor waits for the process: the owner kills and waits first.
+class ChildProcess {
+ public:
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The system's process id.
+  std::uint64_t id() const { return id_; }
+
+  // Ends the process at once, without letting it clean up. The system's error
+  // text when that fails (also once the process has been waited for).
+  std::expected<void, std::string> kill();
+
+  // Blocks until the process has ended and releases what the system kept of
+  // it; the process id is free for reuse afterwards.
+  std::expected<void, std::string> wait();
+
+ private:
+  ChildProcess(std::intptr_t handle, std::uint64_t id) : handle_(handle), id_(id) {}
+  friend std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesystem::path&,
+                                                                        std::span<const std::string>);
+
+  std::intptr_t handle_;  // a process handle where the system has one; -1 once released
+  std::uint64_t id_;
+  bool waited_ = false;
+};
+
+// Starts `program` (a path, not looked up in the search path) with `arguments`
+// as its argument list, each passed as one argument without any shell; its
+// standard input, output and error go nowhere and it gets no console window.
+// It runs in the program's working directory with the program's environment.
+std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesystem::path& program,
+                                                               std::span<const std::string> arguments);
+
+// Why no free loopback port was found: binding a listener failed, or asking
+// the bound listener for its port did.
+struct PortFailure {
+  enum class Step : std::uint8_t { Bind, Lookup };
+  Step step;
+  std::string text;  // the system's error text
+};
+
+// A TCP port of 127.0.0.1 that was free a moment ago: a listener is bound to
+// port 0, asked for the port the system chose and closed again.
+std::expected<std::uint16_t, PortFailure> free_loopback_tcp_port();
 
 }  // namespace sprelo

@@ -1,7 +1,13 @@
 #include "core/os/os.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,10 +20,14 @@
 #include <utility>
 #include <vector>
 
+extern char** environ;
+
 namespace sprelo {
 namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
+
+std::string error_text(int code) { return std::error_code(code, std::system_category()).message(); }
 
 // Closes the descriptor on every way out of a scope.
 class FileDescriptor {
@@ -234,6 +244,84 @@ std::expected<void, std::error_code> FileWriter::write(std::string_view bytes) {
 std::expected<void, std::error_code> FileWriter::flush_to_device() {
   if (::fsync(static_cast<int>(handle_)) != 0) return std::unexpected(last_error());
   return {};
+}
+
+// On POSIX the handle is the process id itself.
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), id_(other.id_), waited_(other.waited_) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  handle_ = std::exchange(other.handle_, -1);
+  id_ = other.id_;
+  waited_ = other.waited_;
+  return *this;
+}
+
+// Nothing to close: the process id is released by wait().
+ChildProcess::~ChildProcess() = default;
+
+std::expected<void, std::string> ChildProcess::kill() {
+  // Once waited for, the id may belong to another process: never signal it.
+  if (handle_ < 0 || waited_) return std::unexpected(error_text(ESRCH));
+  if (::kill(static_cast<pid_t>(handle_), SIGKILL) != 0) return std::unexpected(error_text(errno));
+  return {};
+}
+
+std::expected<void, std::string> ChildProcess::wait() {
+  if (handle_ < 0 || waited_) return std::unexpected(error_text(ECHILD));
+  int status = 0;
+  while (::waitpid(static_cast<pid_t>(handle_), &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(error_text(errno));
+  }
+  waited_ = true;
+  return {};
+}
+
+std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesystem::path& program,
+                                                               std::span<const std::string> arguments) {
+  std::vector<std::string> owned;
+  owned.reserve(arguments.size() + 1);
+  owned.push_back(program.string());
+  owned.insert(owned.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : owned) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  if (int error = ::posix_spawn_file_actions_init(&actions); error != 0) {
+    return std::unexpected(SpawnFailure{false, error_text(error)});
+  }
+  int error = 0;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (error == 0) {
+      error = ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY,
+                                                  0);
+    }
+  }
+  pid_t pid = -1;
+  // glibc reports a failed exec (a missing program included) as the result here.
+  if (error == 0) error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return std::unexpected(SpawnFailure{error == ENOENT || error == ENOTDIR, error_text(error)});
+  return ChildProcess(pid, static_cast<std::uint64_t>(pid));
+}
+
+std::expected<std::uint16_t, PortFailure> free_loopback_tcp_port() {
+  FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener.valid()) return std::unexpected(PortFailure{PortFailure::Step::Bind, error_text(errno)});
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = 0;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return std::unexpected(PortFailure{PortFailure::Step::Bind, error_text(errno)});
+  }
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+    return std::unexpected(PortFailure{PortFailure::Step::Lookup, error_text(errno)});
+  }
+  return ntohs(bound.sin_port);
 }
 
 }  // namespace sprelo

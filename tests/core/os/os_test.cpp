@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/http_server.h"
 
 namespace sprelo {
 namespace {
@@ -127,6 +129,64 @@ TEST(FileOperations, WritesAFileInPiecesFromTheStartOrItsEnd) {
   }
   EXPECT_EQ(read_file(path).value(), "x");
   EXPECT_EQ(FileWriter::create_or_truncate(dir.path()).error(), std::errc::is_a_directory);
+}
+
+bool process_exists(std::uint64_t id) { return std::filesystem::exists(std::format("/proc/{}", id)); }
+
+TEST(ChildProcess, PassesEachArgumentWhole) {
+  testing::TempDir dir;
+  const auto out = dir.path() / "out.txt";
+  // A shell is the program under test here: the arguments must reach it
+  // unsplit and unexpanded, blanks, quotes and semicolons included.
+  const std::vector<std::string> arguments = {"-c", R"(printf '%s|%s' "$1" "$2" > "$3")", "sh", "a b;c", "$HOME \"q\"",
+                                              out.string()};
+  auto child = spawn_hidden_process("/bin/sh", arguments);
+  ASSERT_TRUE(child.has_value()) << child.error().text;
+  ASSERT_TRUE(child->wait().has_value());
+  EXPECT_EQ(read_file(out).value_or(""), "a b;c|$HOME \"q\"");
+}
+
+TEST(ChildProcess, KillEndsTheProcessAndWaitReleasesIt) {
+  auto child = spawn_hidden_process("/bin/sleep", std::vector<std::string>{"30"});
+  ASSERT_TRUE(child.has_value()) << child.error().text;
+  const std::uint64_t id = child->id();
+  EXPECT_TRUE(process_exists(id));
+  EXPECT_TRUE(child->kill().has_value());
+  EXPECT_TRUE(child->wait().has_value());
+  EXPECT_FALSE(process_exists(id));
+  // Afterwards the id is not ours any more: nothing is signalled or waited.
+  EXPECT_FALSE(child->kill().has_value());
+  EXPECT_FALSE(child->wait().has_value());
+}
+
+TEST(ChildProcess, TellsAMissingProgramFromOtherLaunchFailures) {
+  testing::TempDir dir;
+  const auto not_executable = dir.path() / "notes.txt";
+  testing::write_file_bytes(not_executable, "just text");
+  const struct {
+    std::filesystem::path program;
+    bool not_found;
+  } cases[] = {
+      {dir.path() / "missing-server", true},
+      {dir.path() / "no-folder" / "server", true},
+      {not_executable / "server", true},
+      {not_executable, false},
+      {dir.path(), false},
+  };
+  for (const auto& c : cases) {
+    const auto child = spawn_hidden_process(c.program, {});
+    ASSERT_FALSE(child.has_value()) << c.program;
+    EXPECT_EQ(child.error().not_found, c.not_found) << c.program << ": " << child.error().text;
+    EXPECT_FALSE(child.error().text.empty()) << c.program;
+  }
+}
+
+TEST(FreeLoopbackTcpPort, GivesAPortThatCanBeBoundAgain) {
+  const auto port = free_loopback_tcp_port();
+  ASSERT_TRUE(port.has_value()) << port.error().text;
+  EXPECT_GT(*port, 0);
+  httplib::Server server;
+  EXPECT_TRUE(server.bind_to_port("127.0.0.1", *port));
 }
 
 }  // namespace

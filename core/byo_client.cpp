@@ -64,6 +64,10 @@ ChatOutcome EndpointClient::clean(std::string_view text) const { return cleanup_
 
 HttpAgent new_http_agent(std::uint64_t timeout_ms) { return HttpAgent(timeout_ms, ENDPOINT_MAX_REDIRECTS); }
 
+HttpAgent new_loopback_http_agent(std::uint64_t timeout_ms) {
+  return HttpAgent(timeout_ms, ENDPOINT_MAX_REDIRECTS, HttpProxy::Direct);
+}
+
 EndpointClient new_endpoint_client(std::string base_url, std::string model, std::optional<std::string> key,
                                    std::uint64_t timeout_ms, bool external, bool thinking_off,
                                    std::string system_prompt) {

@@ -84,6 +84,10 @@ class EndpointClient final : public CleanupBackend {
 // statuses are answers for the caller to classify.
 HttpAgent new_http_agent(std::uint64_t timeout_ms);
 
+// new_http_agent for a server on this machine: it never goes through a proxy
+// that the environment names.
+HttpAgent new_loopback_http_agent(std::uint64_t timeout_ms);
+
 // A client whose agent is new_http_agent(timeout_ms). The base URL is kept as
 // given: callers normalise it first.
 EndpointClient new_endpoint_client(std::string base_url, std::string model, std::optional<std::string> key,

@@ -68,4 +68,30 @@ std::string model_status_json(const ModelStatus& status) {
   });
 }
 
+std::string model_rows_json(std::span<const ModelRow> rows) {
+  Json list = Json::array();
+  for (const ModelRow& row : rows) {
+    list.push_back({
+        {"id", row.id},
+        {"file", row.file},
+        {"bytes", row.bytes},
+        {"class", model_class_name(row.model_class)},
+        {"multilingual", row.multilingual},
+        {"integrity", integrity_name(row.integrity)},
+        {"selected", row.selected},
+        {"accuracy", row.accuracy},
+        {"next_step", row.next_step},
+        {"fit", model_fit_word(row.fit)},
+        {"fit_reason", model_fit_reason(row.fit)},
+        {"own_pick", row.own_pick},
+        {"bundled", row.bundled},
+    });
+  }
+  return compact(list);
+}
+
+std::string integrity_report_json(const IntegrityReport& report) {
+  return compact({{"id", report.id}, {"integrity", integrity_name(report.integrity)}});
+}
+
 }  // namespace sprelo

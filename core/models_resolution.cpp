@@ -116,4 +116,12 @@ std::optional<std::filesystem::path> first_multilingual_model_file(const std::fi
   return std::nullopt;
 }
 
+std::vector<std::filesystem::path> collect_model_paths(const std::filesystem::path& folder,
+                                                       std::span<const CatalogEntry* const> entries) {
+  std::vector<std::filesystem::path> paths;
+  std::size_t position = 0;
+  while (auto path = first_multilingual_model_file(folder, entries, position)) paths.push_back(std::move(*path));
+  return paths;
+}
+
 }  // namespace sprelo

@@ -64,4 +64,9 @@ std::optional<std::filesystem::path> first_multilingual_model_file(const std::fi
                                                                    std::span<const CatalogEntry* const> entries,
                                                                    std::size_t& position);
 
+// Every path that first_multilingual_model_file finds in the folder walking
+// the whole list, in list order.
+std::vector<std::filesystem::path> collect_model_paths(const std::filesystem::path& folder,
+                                                       std::span<const CatalogEntry* const> entries);
+
 }  // namespace sprelo

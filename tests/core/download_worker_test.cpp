@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -11,17 +10,18 @@
 #include <vector>
 
 #include "core/installed_models.h"
-#include "core/runtime_services.h"
 #include "core/settings_file.h"
 #include "core/sha256.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/model_gate.h"
 
 namespace sprelo {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::LoopbackHttpServer;
+using testing::model_gate_was_open;
 using testing::write_file_bytes;
 
 constexpr std::string_view MODEL_PATH = "/tester/models/resolve/main/test-model.bin";
@@ -88,22 +88,6 @@ struct SteppingClock {
             .sleep = [](std::chrono::milliseconds) {}};
   }
 };
-
-// Whether the process-wide model gate is open; consumes the opening. A
-// closed gate is opened after a short wait to free the waiting thread.
-bool model_gate_was_open() {
-  std::atomic<bool> passed = false;
-  std::thread waiter([&] {
-    wait_model_ready();
-    passed = true;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + 200ms;
-  while (!passed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  const bool was_open = passed;
-  if (!was_open) signal_model_ready();
-  waiter.join();
-  return was_open;
-}
 
 LoopbackHttpServer serving(const std::string& body) {
   return LoopbackHttpServer([&body](httplib::Server& server) {

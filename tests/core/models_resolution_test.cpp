@@ -149,7 +149,7 @@ TEST(ResolveModelToLoad, UsesThisMachineAndFindsAPinnedPath) {
   EXPECT_EQ(resolve_model_to_load(settings, dir.path() / "data"), dir.path() / "pinned.bin");
 }
 
-TEST(FirstMultilingualModelFile, WalksOnFromWhereItStopped) {
+TEST(FirstMultilingualModelFile, WalksOnFromWhereItStoppedAndCollectsEveryMatch) {
   testing::TempDir dir;
   for (const char* file : {"ggml-base.en.bin", "ggml-tiny.bin", "ggml-small.bin"}) touch(dir.path() / file);
   const std::vector<const CatalogEntry*> entries = {
@@ -162,6 +162,10 @@ TEST(FirstMultilingualModelFile, WalksOnFromWhereItStopped) {
   EXPECT_EQ(position, 4u);
   EXPECT_EQ(first_multilingual_model_file(dir.path(), entries, position), std::nullopt);
   EXPECT_EQ(position, 5u);
+
+  EXPECT_EQ(collect_model_paths(dir.path(), entries),
+            (std::vector<std::filesystem::path>{dir.path() / "ggml-tiny.bin", dir.path() / "ggml-small.bin"}));
+  EXPECT_TRUE(collect_model_paths(dir.path() / "missing", entries).empty());
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <format>
 
 #include "core/i18n.h"
+#include "core/model_list.h"
 #include "core/models_catalog.h"
 #include "core/models_resolution.h"
 #include "core/path_text.h"
+#include "core/settings_file.h"
 
 namespace sprelo {
 namespace {
@@ -146,6 +148,16 @@ std::expected<PairAdvice, std::string> advise_pair(const Settings& settings, con
   }
   advice.serving = std::move(serving.file);
   return advice;
+}
+
+std::expected<PairAdvice, std::string> get_pair_advice(const ModelEnvironment& environment,
+                                                       const std::optional<std::string>& primary,
+                                                       const std::optional<std::string>& secondary) {
+  const std::expected<LoadedSettings, EngineError> loaded = load_settings(environment.data_dir);
+  if (!loaded) return std::unexpected(fmt_engine_error(loaded.error()));
+  const std::expected<Settings, std::string> settings = resolve_language_pair(loaded->settings, primary, secondary);
+  if (!settings) return std::unexpected(settings.error());
+  return advise_pair(*settings, environment);
 }
 
 }  // namespace sprelo

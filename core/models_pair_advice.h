@@ -41,6 +41,13 @@ struct PairAdvice {
 // "recommended model missing from the catalog".
 std::expected<PairAdvice, std::string> advise_pair(const Settings& settings, const ModelEnvironment& environment);
 
+// The get_pair_advice command: advise_pair for the saved settings, or for
+// them with the pair the window tries out (resolve_language_pair). Fails
+// also with the settings' load failure ("settings: ...") or the pair's texts.
+std::expected<PairAdvice, std::string> get_pair_advice(const ModelEnvironment& environment,
+                                                       const std::optional<std::string>& primary,
+                                                       const std::optional<std::string>& secondary);
+
 // A download size as the button shows it: below 1,000,000,000 bytes whole MB
 // (halves rounded up), otherwise GB with two decimals.
 std::string download_size_text(std::uint64_t bytes);

@@ -166,6 +166,29 @@ TEST(PairAdvice, PluralMessageInTheInterfaceLanguage) {
   EXPECT_EQ(advice->action, "تنزيل ggml-base.bin (148 MB)");
 }
 
+TEST(PairAdvice, CommandTakesTheSavedPairOrTheOneTriedOut) {
+  set_ui_language("en", {});
+  testing::TempDir dir;
+  testing::write_file_bytes(dir.path() / "settings.json",
+                            R"({"primary_language": "Spanish", "secondary_language": "French"})");
+  const ModelEnvironment environment = office_pc(dir.path());
+
+  const auto saved = get_pair_advice(environment, std::nullopt, std::nullopt);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->languages, (std::vector<Language>{Language::Spanish, Language::French}));
+  const auto tried = get_pair_advice(environment, "English", std::nullopt);
+  ASSERT_TRUE(tried.has_value());
+  EXPECT_EQ(tried->languages, (std::vector<Language>{Language::English}));
+  EXPECT_EQ(tried->recommended.id, "whisper-base-en");
+
+  EXPECT_EQ(get_pair_advice(environment, "Bengali", std::nullopt),
+            std::unexpected(std::string("Bengali is not a language Sprelo offers")));
+  testing::write_file_bytes(dir.path() / "settings.json", "[");
+  const auto broken = get_pair_advice(environment, "English", std::nullopt);
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_TRUE(broken.error().starts_with("settings: parse ")) << broken.error();
+}
+
 TEST(PairAdvice, RunningModelFromTheRuntimesRecord) {
   EXPECT_EQ(running_model(), std::nullopt);  // nothing published yet in this process: no model runs
   set_loaded_model_multilingual(true);

@@ -230,11 +230,12 @@ TEST(HttpAgent, AZeroTimeOutIsTheShortestAndNeverNoLimit) {
   EXPECT_EQ(agent.timeout_ms(), 1u);
   auto answer = agent.send({.url = server.url("/")});
   ASSERT_FALSE(answer.has_value());
-  // Under load curl may give up while connecting ("... Timeout was reached")
-  // rather than while waiting for the answer ("... timed out ...").
+  // Under load curl may give up while connecting ("Connection time-out",
+  // "... Timeout was reached") rather than while waiting ("... timed out ...").
   std::string text = answer.error().text;
   std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  EXPECT_TRUE(text.contains("timed out") || text.contains("timeout")) << answer.error().text;
+  EXPECT_TRUE(text.contains("timed out") || text.contains("timeout") || text.contains("time-out"))
+      << answer.error().text;
 }
 
 TEST(HttpAgent, FailsWithTheHeadWhenTheBodyBreaks) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/support/main.h"
 #include "core/sha256.h"
 
 namespace {
@@ -123,11 +124,4 @@ void compare_with_sha256sum() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  compare_with_sha256sum();
-  return 0;
-}
+int main(int argc, char** argv) { return sprelo::bench::run_benchmarks_then(argc, argv, compare_with_sha256sum); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.h"
 #include "core/stt.h"
 #include "core/wav.h"
 #include "tests/support/files.h"
@@ -172,11 +173,4 @@ void compare_with_whisper_cli() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  compare_with_whisper_cli();
-  return 0;
-}
+int main(int argc, char** argv) { return sprelo::bench::run_benchmarks_then(argc, argv, compare_with_whisper_cli); }

@@ -14,6 +14,7 @@
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/test_model.h"
 
 namespace sprelo {
 namespace {
@@ -22,40 +23,12 @@ using namespace std::chrono_literals;
 using testing::LoopbackHttpServer;
 using testing::RawConnection;
 using testing::RawHttpServer;
+using testing::TestModel;
 using testing::read_file_bytes;
 using testing::write_file_bytes;
 
 constexpr std::string_view MODEL_PATH = "/tester/models/resolve/main/test-model.bin";
 constexpr std::size_t ONE_MIB = 1'048'576;
-
-// A model that exists only for the test: bytes of its own and a catalog
-// entry with their size and digest.
-class TestModel {
- public:
-  explicit TestModel(std::size_t size) {
-    std::uint32_t state = 12345;
-    bytes_.resize(size);
-    for (char& byte : bytes_) {
-      state = state * 1664525u + 1013904223u;
-      byte = static_cast<char>(state >> 24);
-    }
-    Sha256 hasher;
-    hasher.update(bytes_);
-    sha256_ = hasher.finish_hex();
-    entry_ = {.id = "test-model", .file = "test-model.bin", .sha256 = sha256_, .repo = "tester/models",
-              .bytes = size, .mem_mb = 100, .model_class = ModelClass::Tiny,
-              .language_kind = LanguageKind::Multilingual, .kind = ModelKind::Speech};
-  }
-
-  const std::string& bytes() const { return bytes_; }
-  const CatalogEntry& entry() const { return entry_; }
-  std::string prefix(std::size_t size) const { return bytes_.substr(0, size); }
-
- private:
-  std::string bytes_;
-  std::string sha256_;
-  CatalogEntry entry_;
-};
 
 // Time that moves only when read or slept, and the pauses asked for.
 struct FakeTime {

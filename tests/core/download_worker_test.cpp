@@ -11,10 +11,10 @@
 
 #include "core/installed_models.h"
 #include "core/settings_file.h"
-#include "core/sha256.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/model_gate.h"
+#include "tests/support/test_model.h"
 
 namespace sprelo {
 namespace {
@@ -22,31 +22,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LoopbackHttpServer;
 using testing::model_gate_was_open;
+using testing::TestModel;
 using testing::write_file_bytes;
 
 constexpr std::string_view MODEL_PATH = "/tester/models/resolve/main/test-model.bin";
-
-// A model that exists only for the test, served by a loopback host.
-class TestModel {
- public:
-  explicit TestModel(std::size_t size) {
-    bytes_.resize(size);
-    for (std::size_t i = 0; i < size; ++i) bytes_[i] = static_cast<char>(i * 7 + i / 251);
-    Sha256 hasher;
-    hasher.update(bytes_);
-    sha256_ = hasher.finish_hex();
-    entry_ = {.id = "test-model", .file = "test-model.bin", .sha256 = sha256_, .repo = "tester/models",
-              .bytes = size, .mem_mb = 100, .model_class = ModelClass::Tiny,
-              .language_kind = LanguageKind::Multilingual, .kind = ModelKind::Speech};
-  }
-  const std::string& bytes() const { return bytes_; }
-  const CatalogEntry& entry() const { return entry_; }
-
- private:
-  std::string bytes_;
-  std::string sha256_;
-  CatalogEntry entry_;
-};
 
 // Keeps every event, from any thread.
 class RecordingEvents final : public EventSink {

@@ -15,26 +15,18 @@
 #include "tests/support/http_server.h"
 #include "tests/support/model_files.h"
 #include "tests/support/model_gate.h"
+#include "tests/support/office_pc.h"
 
 namespace sprelo {
 namespace {
 
 using testing::model_gate_was_open;
+using testing::office_pc;
 
 const std::expected<void, std::string> NO_ERROR;
 
-// 8 GB, 8 processors, no graphics backend, nothing running.
-ModelEnvironment office_pc(const std::filesystem::path& data_dir) {
-  return {.data_dir = data_dir,
-          .machine = {.installed_memory_kb = 8192ull * 1024, .logical_processors = 8},
-          .observed_gpu = {ObservedGpuBackend::Kind::NoneFound, ""},
-          .shipped_models_dir = std::nullopt,
-          .running = std::nullopt};
-}
-
 void install(const std::filesystem::path& data_dir, std::string_view id, std::int64_t size_change = 0) {
-  const CatalogEntry& entry = *catalog_entry(id);
-  testing::make_file_of_size(data_dir / "models" / entry.file, entry.bytes + size_change);
+  testing::install_catalog_model(data_dir / "models", id, size_change);
 }
 
 Settings saved(const std::filesystem::path& data_dir, Language primary, std::optional<std::string> model) {

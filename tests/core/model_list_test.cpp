@@ -14,6 +14,8 @@
 namespace sprelo {
 namespace {
 
+using testing::install_catalog_model;
+
 // No graphics backend, 8 processors, `ram_mb` of memory, nothing running.
 ModelEnvironment machine(const std::filesystem::path& data_dir, std::uint64_t ram_mb = 8192,
                          std::optional<std::filesystem::path> shipped = std::nullopt) {
@@ -22,11 +24,6 @@ ModelEnvironment machine(const std::filesystem::path& data_dir, std::uint64_t ra
           .observed_gpu = {ObservedGpuBackend::Kind::NoneFound, ""},
           .shipped_models_dir = std::move(shipped),
           .running = std::nullopt};
-}
-
-void install(const std::filesystem::path& folder, std::string_view id, std::int64_t size_change = 0) {
-  const CatalogEntry& entry = *catalog_entry(id);
-  testing::make_file_of_size(folder / entry.file, entry.bytes + size_change);
 }
 
 void save(const std::filesystem::path& data_dir, Language primary, std::optional<Language> secondary,
@@ -87,9 +84,9 @@ TEST(ListModels, OneRowPerSpeechModelWithItsStateAndWhyAutoWouldOrWouldNotUseIt)
   testing::TempDir dir;
   const auto shipped = dir.path() / "program" / "models";
   save(dir.path(), Language::English, Language::Urdu);
-  install(dir.path() / "models", "whisper-base-q5");
-  install(dir.path() / "models", "whisper-small", -1);
-  install(shipped, "whisper-tiny");
+  install_catalog_model(dir.path() / "models", "whisper-base-q5");
+  install_catalog_model(dir.path() / "models", "whisper-small", -1);
+  install_catalog_model(shipped, "whisper-tiny");
 
   // Spanish alone, tried out in place of the saved pair, on 8 GB without graphics hardware.
   const auto rows = list_models(machine(dir.path(), 8192, shipped), "Spanish", std::nullopt);
@@ -157,7 +154,7 @@ TEST(ListModels, TheSavedLanguagesWhenNoneAreGiven) {
 TEST(ListModels, APinnedModelOnDiskIsTheOneAutoLoads) {
   testing::TempDir dir;
   save(dir.path(), Language::English, std::nullopt, "ggml-small.bin");
-  install(dir.path() / "models", "whisper-small");
+  install_catalog_model(dir.path() / "models", "whisper-small");
 
   const auto rows = list_models(machine(dir.path()), std::nullopt, std::nullopt);
 

@@ -10,19 +10,15 @@
 #include "core/runtime_services.h"
 #include "tests/support/files.h"
 #include "tests/support/model_files.h"
+#include "tests/support/office_pc.h"
 
 namespace sprelo {
 namespace {
 
-// 8 GB, no graphics backend, processor not measured yet: the multilingual
-// recommendation is whisper-base, the English one whisper-base-en.
-ModelEnvironment office_pc(const std::filesystem::path& data_dir) {
-  return {.data_dir = data_dir,
-          .machine = {.installed_memory_kb = 8192ull * 1024, .logical_processors = 8},
-          .observed_gpu = {ObservedGpuBackend::Kind::NoneFound, ""},
-          .shipped_models_dir = std::nullopt,
-          .running = std::nullopt};
-}
+using testing::install_catalog_model;
+// On the office PC the multilingual recommendation is whisper-base, the
+// English one whisper-base-en.
+using testing::office_pc;
 
 Settings pair(Language primary, std::optional<Language> secondary = std::nullopt,
               std::optional<std::string> pinned = std::nullopt) {
@@ -33,11 +29,6 @@ Settings pair(Language primary, std::optional<Language> secondary = std::nullopt
   return settings;
 }
 
-void install(const std::filesystem::path& folder, std::string_view id) {
-  const CatalogEntry& entry = *catalog_entry(id);
-  testing::make_file_of_size(folder / entry.file, entry.bytes);
-}
-
 const RunningModel ENGLISH_BASE_RUNNING{.multilingual = false, .file_name = "ggml-base.en.bin"};
 const RunningModel SMALL_RUNNING{.multilingual = true, .file_name = "ggml-small.bin"};
 
@@ -46,15 +37,15 @@ TEST(PairAdvice, FixMessageAndButtonForEachSituation) {
   testing::TempDir dir;
   const auto data = dir.path() / "data";
   const auto small_installed = dir.path() / "small";
-  install(small_installed / "models", "whisper-small");
+  install_catalog_model(small_installed / "models", "whisper-small");
   const auto english_installed = dir.path() / "english";
-  install(english_installed / "models", "whisper-base-en");
+  install_catalog_model(english_installed / "models", "whisper-base-en");
   const auto both_installed = dir.path() / "both";
-  install(both_installed / "models", "whisper-small");
-  install(both_installed / "models", "whisper-base-en");
+  install_catalog_model(both_installed / "models", "whisper-small");
+  install_catalog_model(both_installed / "models", "whisper-base-en");
   const auto shipped = dir.path() / "exe" / "models";
-  install(shipped, "whisper-tiny");
-  install(shipped, "whisper-base-en");
+  install_catalog_model(shipped, "whisper-tiny");
+  install_catalog_model(shipped, "whisper-base-en");
   const auto elsewhere_english = dir.path() / "elsewhere" / "ggml-base.en.bin";
   testing::make_file_of_size(elsewhere_english, 10);
 
@@ -141,7 +132,7 @@ TEST(PairAdvice, FixMessageAndButtonForEachSituation) {
 TEST(PairAdvice, LanguagesAndRecommendation) {
   set_ui_language("en", {});
   testing::TempDir dir;
-  install(dir.path() / "models", "whisper-base");
+  install_catalog_model(dir.path() / "models", "whisper-base");
   const auto advice = advise_pair(pair(Language::Urdu, Language::English), office_pc(dir.path()));
   ASSERT_TRUE(advice.has_value());
   EXPECT_EQ(advice->languages, (std::vector<Language>{Language::Urdu, Language::English}));

@@ -10,30 +10,20 @@
 #include "core/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/model_files.h"
+#include "tests/support/office_pc.h"
 
 namespace sprelo {
 namespace {
 
-// 8 GB, 8 processors, no graphics backend.
-ModelEnvironment office_pc(const std::filesystem::path& data_dir) {
-  return {.data_dir = data_dir,
-          .machine = {.installed_memory_kb = 8192ull * 1024, .logical_processors = 8},
-          .observed_gpu = {ObservedGpuBackend::Kind::NoneFound, ""},
-          .shipped_models_dir = std::nullopt,
-          .running = std::nullopt};
-}
-
-void install(const std::filesystem::path& folder, std::string_view id, std::int64_t size_change = 0) {
-  const CatalogEntry& entry = *catalog_entry(id);
-  testing::make_file_of_size(folder / entry.file, entry.bytes + size_change);
-}
+using testing::install_catalog_model;
+using testing::office_pc;
 
 TEST(ModelStatus, InstalledLinesWithTheStateOfTheirFiles) {
   set_ui_language("en", {});
   testing::TempDir dir;
   const auto models = dir.path() / "models";
-  install(models, "whisper-base");
-  install(models, "whisper-small", -1);
+  install_catalog_model(models, "whisper-base");
+  install_catalog_model(models, "whisper-small", -1);
   std::filesystem::create_directories(models);
   testing::write_file_bytes(models / "installed.json", R"({"models": {
       "whisper-tiny": {"id": "whisper-tiny", "file": "ggml-tiny.bin", "sha256": "aa", "bytes": 77691713},
@@ -68,7 +58,7 @@ TEST(ModelStatus, NothingToLoadAndNoRecord) {
 
   ModelEnvironment with_shipped = office_pc(dir.path());
   with_shipped.shipped_models_dir = dir.path() / "exe" / "models";
-  install(*with_shipped.shipped_models_dir, "whisper-tiny");
+  install_catalog_model(*with_shipped.shipped_models_dir, "whisper-tiny");
   EXPECT_TRUE(model_status(settings, with_shipped)->has_stt_model);
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <shared_mutex>
 
+#include "core/text/ascii.h"
+
 namespace sprelo {
 namespace {
 
@@ -30,8 +32,6 @@ std::optional<std::string> find_text(const UiTexts& texts, std::string_view key)
   return found->second;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string_view pick_ui_language(std::string_view ui_language, std::span<const std::string> preferred) {
@@ -42,8 +42,7 @@ std::string_view pick_ui_language(std::string_view ui_language, std::span<const 
     return "en";
   }
   if (preferred.empty()) return "en";
-  std::string first = preferred.front();
-  for (char& c : first) c = ascii_lower(c);
+  const std::string first = ascii_lower_case(preferred.front());
   const std::string_view primary = std::string_view(first).substr(0, first.find_first_of("-_"));
   for (std::string_view code : SYSTEM_PICKABLE) {
     if (code == primary) return code;

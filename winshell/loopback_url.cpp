@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text/ascii.h"
+
 namespace sprelo {
 namespace {
 
@@ -110,18 +112,10 @@ std::string_view url_host(std::string_view url) {
   return host;
 }
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 bool is_loopback_url(std::string_view url) {
-  const std::string host = ascii_lowercase(url_host(url));
+  const std::string host = ascii_lower_case(url_host(url));
   if (const auto ipv4 = parse_ipv4(host)) return (*ipv4)[0] == 127;
   if (const auto ipv6 = parse_ipv6(host)) return *ipv6 == std::array<std::uint16_t, 8>{0, 0, 0, 0, 0, 0, 0, 1};
   return host == "localhost";

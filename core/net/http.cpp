@@ -8,6 +8,8 @@
 #include <format>
 #include <memory>
 
+#include "core/text/ascii.h"
+
 namespace sprelo {
 namespace {
 
@@ -16,13 +18,6 @@ namespace {
 bool curl_ready() {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ready;
-}
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 std::string_view trim_http_space(std::string_view text) {
@@ -128,7 +123,7 @@ HttpFailure no_answer(std::string text) { return {std::move(text), std::nullopt}
 
 std::optional<std::string_view> HttpHead::header(std::string_view name) const {
   for (const auto& header : headers) {
-    if (iequals_ascii(header.name, name)) return header.value;
+    if (equals_ignoring_ascii_case(header.name, name)) return header.value;
   }
   return std::nullopt;
 }
@@ -172,7 +167,7 @@ std::expected<HttpHead, HttpFailure> HttpAgent::stream(const HttpRequest& reques
     // No "Expect: 100-continue" pause before large bodies, and no form
     // content type that the caller did not ask for.
     headers_built &= add_header("Expect:");
-    if (!std::ranges::any_of(request.headers, [](const HttpHeader& h) { return iequals_ascii(h.name, "Content-Type"); })) {
+    if (!std::ranges::any_of(request.headers, [](const HttpHeader& h) { return equals_ignoring_ascii_case(h.name, "Content-Type"); })) {
       headers_built &= add_header("Content-Type:");
     }
   }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/text/ascii.h"
+
 namespace sprelo {
 namespace {
 
@@ -93,7 +95,6 @@ std::u32string map_scalar_case(char32_t c, IcuCaseMapping mapping) {
   return to_scalars(from_utf16(map_case(to_utf16(utf8), mapping)));
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace

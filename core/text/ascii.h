@@ -1,0 +1,27 @@
+#pragma once
+// ASCII-only case folding, for protocol tokens (HTTP header names, host
+// names, language tags) where Unicode case mapping would be wrong. Text a
+// person wrote goes through core/text/unicode.h instead.
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace sprelo {
+
+// 'A'..'Z' lower-cased; every other byte unchanged.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text with its ASCII letters lower-cased.
+inline std::string ascii_lower_case(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), ascii_lower);
+  return out;
+}
+
+// True when the texts are equal once their ASCII letters are lower-cased.
+constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+}  // namespace sprelo

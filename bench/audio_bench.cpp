@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/audio.h"
+#include "core/speech/audio.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/guardrails.h"
+#include "core/cleanup/guardrails.h"
 
 namespace {
 

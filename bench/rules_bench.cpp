@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/dictionary.h"
-#include "core/rules.h"
+#include "core/cleanup/dictionary.h"
+#include "core/cleanup/rules.h"
 
 namespace {
 

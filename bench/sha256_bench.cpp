@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "bench/support/main.h"
-#include "core/sha256.h"
+#include "core/models/sha256.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/support/main.h"
-#include "core/stt.h"
-#include "core/wav.h"
+#include "core/speech/stt.h"
+#include "core/speech/wav.h"
 #include "tests/support/files.h"
 
 namespace {

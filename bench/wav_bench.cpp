@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "core/wav.h"
+#include "core/speech/wav.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/wer.h"
+#include "core/cleanup/wer.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/byo_client.h"
-#include "core/byo_probe.h"
-#include "core/i18n.h"
-#include "core/runtime_services.h"
+#include "core/byo/client.h"
+#include "core/byo/probe.h"
+#include "core/i18n/strings.h"
+#include "core/store/runtime_services.h"
 #include "core/text/words.h"
 #include "winshell/loopback_url.h"
 

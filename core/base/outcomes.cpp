@@ -1,8 +1,8 @@
-#include "core/outcomes.h"
+#include "core/base/outcomes.h"
 
 #include <format>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 
 namespace sprelo {
 

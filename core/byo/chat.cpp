@@ -1,4 +1,4 @@
-#include "core/byo_chat.h"
+#include "core/byo/chat.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/strict_json.h"
+#include "core/text/strict_json.h"
 #include "core/text/unicode.h"
 #include "core/text/words.h"
 

@@ -1,6 +1,6 @@
-#include "core/byo_client.h"
+#include "core/byo/client.h"
 
-#include "core/byo_chat.h"
+#include "core/byo/chat.h"
 #include "core/text/words.h"
 
 namespace sprelo {

@@ -1,4 +1,4 @@
-#include "core/byo_local_llm.h"
+#include "core/byo/local_llm.h"
 
 #include <algorithm>
 #include <format>
@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/byo_chat.h"
-#include "core/byo_repair_prompt.h"
-#include "core/strict_json.h"
+#include "core/byo/chat.h"
+#include "core/byo/repair_prompt.h"
+#include "core/text/strict_json.h"
 #include "core/text/unicode.h"
 
 namespace sprelo {

@@ -14,13 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/byo_client.h"
-#include "core/clock.h"
-#include "core/diagnostic_log.h"
-#include "core/dictionary.h"
+#include "core/base/clock.h"
+#include "core/base/outcomes.h"
+#include "core/byo/client.h"
+#include "core/cleanup/dictionary.h"
 #include "core/net/http.h"
 #include "core/os/os.h"
-#include "core/outcomes.h"
+#include "core/store/diagnostic_log.h"
 
 namespace sprelo {
 

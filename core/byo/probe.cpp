@@ -1,9 +1,9 @@
-#include "core/byo_probe.h"
+#include "core/byo/probe.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 
 namespace sprelo {
 namespace {

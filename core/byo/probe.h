@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/byo_client.h"
+#include "core/byo/client.h"
 
 namespace sprelo {
 

@@ -1,10 +1,10 @@
-#include "core/byo_transcribe.h"
+#include "core/byo/transcribe.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "core/strict_json.h"
+#include "core/text/strict_json.h"
 #include "core/text/words.h"
 
 namespace sprelo {

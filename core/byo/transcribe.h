@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/byo_client.h"
+#include "core/byo/client.h"
 #include "core/net/http.h"
 
 namespace sprelo {

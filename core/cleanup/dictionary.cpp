@@ -1,4 +1,4 @@
-#include "core/dictionary.h"
+#include "core/cleanup/dictionary.h"
 
 #include "core/text/phrases.h"
 #include "core/text/unicode.h"

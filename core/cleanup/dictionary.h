@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/outcomes.h"
+#include "core/base/outcomes.h"
 
 namespace sprelo {
 

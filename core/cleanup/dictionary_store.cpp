@@ -1,13 +1,13 @@
-#include "core/dictionary.h"
+#include "core/cleanup/dictionary.h"
 
 #include <format>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
-#include "core/path_text.h"
-#include "core/store_file.h"
-#include "core/strict_json.h"
+#include "core/store/file.h"
+#include "core/text/path_text.h"
+#include "core/text/strict_json.h"
 
 namespace sprelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/guardrails.h"
+#include "core/cleanup/guardrails.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "core/rules.h"
-#include "core/rules_tables.h"
+#include "core/cleanup/rules.h"
+#include "core/cleanup/rules_tables.h"
+#include "core/cleanup/wer.h"
 #include "core/text/phrases.h"
 #include "core/text/unicode.h"
 #include "core/text/words.h"
-#include "core/wer.h"
 
 namespace sprelo {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/languages.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 

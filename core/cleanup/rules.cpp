@@ -1,14 +1,14 @@
-#include "core/rules.h"
+#include "core/cleanup/rules.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include "core/rules_fillers.h"
-#include "core/rules_marks.h"
-#include "core/rules_times.h"
+#include "core/cleanup/rules_fillers.h"
+#include "core/cleanup/rules_marks.h"
+#include "core/cleanup/rules_times.h"
+#include "core/cleanup/urdu_num.h"
 #include "core/text/words.h"
-#include "core/urdu_num.h"
 
 namespace sprelo {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dictionary.h"
-#include "core/languages.h"
+#include "core/cleanup/dictionary.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 

@@ -1,11 +1,11 @@
-#include "core/rules_fillers.h"
+#include "core/cleanup/rules_fillers.h"
 
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "core/rules.h"
-#include "core/rules_tables.h"
+#include "core/cleanup/rules.h"
+#include "core/cleanup/rules_tables.h"
 #include "core/text/phrases.h"
 #include "core/text/words.h"
 

@@ -1,11 +1,11 @@
-#include "core/rules_marks.h"
+#include "core/cleanup/rules_marks.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "core/rules_tables.h"
+#include "core/cleanup/rules_tables.h"
 #include "core/text/phrases.h"
 #include "core/text/unicode.h"
 #include "core/text/words.h"

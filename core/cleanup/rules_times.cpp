@@ -1,12 +1,12 @@
-#include "core/rules_times.h"
+#include "core/cleanup/rules_times.h"
 
 #include <charconv>
 #include <format>
 #include <optional>
 #include <vector>
 
-#include "core/rules.h"
-#include "core/rules_tables.h"
+#include "core/cleanup/rules.h"
+#include "core/cleanup/rules_tables.h"
 #include "core/text/phrases.h"
 #include "core/text/words.h"
 

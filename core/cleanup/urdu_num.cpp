@@ -1,4 +1,4 @@
-#include "core/urdu_num.h"
+#include "core/cleanup/urdu_num.h"
 
 #include <algorithm>
 #include <format>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/urdu_num_tables.h"
+#include "core/cleanup/urdu_num_tables.h"
 
 namespace sprelo {
 

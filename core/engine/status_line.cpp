@@ -1,10 +1,10 @@
-#include "core/status_line.h"
+#include "core/engine/status_line.h"
 
 #include <nlohmann/json.hpp>
 
-#include "core/i18n.h"
-#include "core/languages.h"
-#include "core/path_text.h"
+#include "core/i18n/strings.h"
+#include "core/text/languages.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/models_catalog.h"
+#include "core/models/catalog.h"
 
 namespace sprelo {
 

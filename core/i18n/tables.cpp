@@ -6,7 +6,7 @@
 #include "core/i18n/catalog.h"
 #include "core/i18n/embedded_tables.h"
 #include "core/i18n/placeholders.h"
-#include "core/strict_json.h"
+#include "core/text/strict_json.h"
 #include "core/text/unicode.h"
 
 namespace sprelo {

@@ -1,11 +1,11 @@
-#include "core/models_advice.h"
+#include "core/models/advice.h"
 
 #include <array>
 #include <format>
 #include <optional>
 #include <vector>
 
-#include "core/models_ladder.h"
+#include "core/models/ladder.h"
 
 namespace sprelo {
 namespace {

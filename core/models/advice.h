@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/languages.h"
-#include "core/machine_profile.h"
-#include "core/models_catalog.h"
+#include "core/models/catalog.h"
+#include "core/models/machine_profile.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/apply_settings.h"
+#include "core/models/apply_settings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/settings.h"
+#include "core/store/settings.h"
 
 namespace sprelo {
 

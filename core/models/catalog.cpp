@@ -1,9 +1,9 @@
-#include "core/models_catalog.h"
+#include "core/models/catalog.h"
 
 #include <algorithm>
 #include <string>
 
-#include "core/path_text.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 

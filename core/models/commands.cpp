@@ -1,4 +1,4 @@
-#include "core/model_commands.h"
+#include "core/models/commands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,11 +6,11 @@
 #include <set>
 #include <system_error>
 
-#include "core/download_worker.h"
-#include "core/models_resolution.h"
-#include "core/path_text.h"
-#include "core/runtime_services.h"
-#include "core/settings_file.h"
+#include "core/models/download_worker.h"
+#include "core/models/resolution.h"
+#include "core/store/runtime_services.h"
+#include "core/store/settings_file.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 namespace {

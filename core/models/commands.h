@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/apply_settings.h"
-#include "core/download.h"
-#include "core/event_sink.h"
-#include "core/installed_models.h"
-#include "core/models_environment.h"
+#include "core/base/event_sink.h"
+#include "core/models/apply_settings.h"
+#include "core/models/download.h"
+#include "core/models/environment.h"
+#include "core/models/installed.h"
 
 namespace sprelo {
 

@@ -1,8 +1,8 @@
-#include "core/cpu_benchmark.h"
+#include "core/models/cpu_benchmark.h"
 
 #include <cmath>
 
-#include "core/settings_file.h"
+#include "core/store/settings_file.h"
 
 namespace sprelo {
 namespace {

@@ -13,10 +13,10 @@
 #include <span>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/machine_profile.h"
-#include "core/outcomes.h"
-#include "core/settings.h"
+#include "core/base/clock.h"
+#include "core/base/outcomes.h"
+#include "core/models/machine_profile.h"
+#include "core/store/settings.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/download.h"
+#include "core/models/download.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "core/models/sha256.h"
 #include "core/net/http.h"
 #include "core/os/os.h"
-#include "core/sha256.h"
 
 namespace sprelo {
 namespace {

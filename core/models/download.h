@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/models_catalog.h"
+#include "core/base/clock.h"
+#include "core/models/catalog.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/download_worker.h"
+#include "core/models/download_worker.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,10 +11,10 @@
 #include <thread>
 #include <utility>
 
-#include "core/installed_models.h"
-#include "core/models_resolution.h"
-#include "core/runtime_services.h"
-#include "core/settings_file.h"
+#include "core/models/installed.h"
+#include "core/models/resolution.h"
+#include "core/store/runtime_services.h"
+#include "core/store/settings_file.h"
 
 namespace sprelo {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/download.h"
-#include "core/event_sink.h"
-#include "core/models_catalog.h"
+#include "core/base/event_sink.h"
+#include "core/models/catalog.h"
+#include "core/models/download.h"
 
 namespace sprelo {
 

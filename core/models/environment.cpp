@@ -1,9 +1,9 @@
-#include "core/models_environment.h"
+#include "core/models/environment.h"
 
-#include "core/data_dir.h"
-#include "core/models_resolution.h"
-#include "core/runtime_services.h"
-#include "core/stt.h"
+#include "core/models/resolution.h"
+#include "core/speech/stt.h"
+#include "core/store/data_dir.h"
+#include "core/store/runtime_services.h"
 
 namespace sprelo {
 

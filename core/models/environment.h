@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "core/gpu_backend_watch.h"
-#include "core/machine_profile.h"
-#include "core/settings.h"
+#include "core/models/machine_profile.h"
+#include "core/speech/gpu_backend_watch.h"
+#include "core/store/settings.h"
 
 namespace sprelo {
 

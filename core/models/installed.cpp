@@ -1,4 +1,4 @@
-#include "core/installed_models.h"
+#include "core/models/installed.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,9 +7,9 @@
 #include <optional>
 #include <system_error>
 
-#include "core/sha256.h"
-#include "core/store_file.h"
-#include "core/strict_json.h"
+#include "core/models/sha256.h"
+#include "core/store/file.h"
+#include "core/text/strict_json.h"
 
 namespace sprelo {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/models_catalog.h"
-#include "core/outcomes.h"
+#include "core/base/outcomes.h"
+#include "core/models/catalog.h"
 
 namespace sprelo {
 

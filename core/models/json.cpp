@@ -1,8 +1,8 @@
-#include "core/models_json.h"
+#include "core/models/json.h"
 
 #include <nlohmann/json.hpp>
 
-#include "core/languages.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 namespace {

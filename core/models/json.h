@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "core/model_commands.h"
-#include "core/model_list.h"
-#include "core/models_pair_advice.h"
-#include "core/models_status.h"
+#include "core/models/commands.h"
+#include "core/models/list.h"
+#include "core/models/pair_advice.h"
+#include "core/models/status.h"
 
 namespace sprelo {
 

@@ -1,10 +1,10 @@
-#include "core/models_ladder.h"
+#include "core/models/ladder.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 
 namespace sprelo {
 namespace {

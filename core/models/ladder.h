@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine_profile.h"
-#include "core/models_catalog.h"
+#include "core/models/catalog.h"
+#include "core/models/machine_profile.h"
 
 namespace sprelo {
 

@@ -1,13 +1,13 @@
-#include "core/model_list.h"
+#include "core/models/list.h"
 
 #include <algorithm>
 #include <format>
 
-#include "core/models_advice.h"
-#include "core/models_ladder.h"
-#include "core/models_resolution.h"
-#include "core/path_text.h"
-#include "core/settings_file.h"
+#include "core/models/advice.h"
+#include "core/models/ladder.h"
+#include "core/models/resolution.h"
+#include "core/store/settings_file.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 namespace {

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/installed_models.h"
-#include "core/languages.h"
-#include "core/models_catalog.h"
-#include "core/models_environment.h"
-#include "core/settings.h"
+#include "core/models/catalog.h"
+#include "core/models/environment.h"
+#include "core/models/installed.h"
+#include "core/store/settings.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 

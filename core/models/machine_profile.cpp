@@ -1,7 +1,7 @@
-#include "core/machine_profile.h"
+#include "core/models/machine_profile.h"
 
 #include "core/os/os.h"
-#include "core/stt.h"
+#include "core/speech/stt.h"
 
 namespace sprelo {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/gpu_backend_watch.h"
-#include "core/settings.h"
+#include "core/speech/gpu_backend_watch.h"
+#include "core/store/settings.h"
 
 namespace sprelo {
 

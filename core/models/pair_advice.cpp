@@ -1,14 +1,14 @@
-#include "core/models_pair_advice.h"
+#include "core/models/pair_advice.h"
 
 #include <filesystem>
 #include <format>
 
-#include "core/i18n.h"
-#include "core/model_list.h"
-#include "core/models_catalog.h"
-#include "core/models_resolution.h"
-#include "core/path_text.h"
-#include "core/settings_file.h"
+#include "core/i18n/strings.h"
+#include "core/models/catalog.h"
+#include "core/models/list.h"
+#include "core/models/resolution.h"
+#include "core/store/settings_file.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/languages.h"
-#include "core/models_environment.h"
-#include "core/models_recommendation.h"
-#include "core/settings.h"
+#include "core/models/environment.h"
+#include "core/models/recommendation.h"
+#include "core/store/settings.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 

@@ -1,8 +1,8 @@
-#include "core/models_recommendation.h"
+#include "core/models/recommendation.h"
 
-#include "core/installed_models.h"
-#include "core/models_catalog.h"
-#include "core/models_ladder.h"
+#include "core/models/catalog.h"
+#include "core/models/installed.h"
+#include "core/models/ladder.h"
 
 namespace sprelo {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/machine_profile.h"
+#include "core/models/machine_profile.h"
 
 namespace sprelo {
 

@@ -1,13 +1,13 @@
-#include "core/models_resolution.h"
+#include "core/models/resolution.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "core/installed_models.h"
-#include "core/models_ladder.h"
+#include "core/models/installed.h"
+#include "core/models/ladder.h"
 #include "core/os/os.h"
-#include "core/path_text.h"
-#include "core/settings_file.h"
+#include "core/store/settings_file.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 namespace {

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "core/machine_profile.h"
-#include "core/models_catalog.h"
-#include "core/settings.h"
+#include "core/models/catalog.h"
+#include "core/models/machine_profile.h"
+#include "core/store/settings.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/sha256.h"
+#include "core/models/sha256.h"
 
 #include <openssl/evp.h>
 

@@ -1,12 +1,12 @@
-#include "core/models_status.h"
+#include "core/models/status.h"
 
 #include <ranges>
 
-#include "core/installed_models.h"
-#include "core/models_catalog.h"
-#include "core/models_resolution.h"
-#include "core/path_text.h"
-#include "core/settings_file.h"
+#include "core/models/catalog.h"
+#include "core/models/installed.h"
+#include "core/models/resolution.h"
+#include "core/store/settings_file.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 

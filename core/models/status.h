@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/models_environment.h"
-#include "core/models_recommendation.h"
-#include "core/settings.h"
+#include "core/models/environment.h"
+#include "core/models/recommendation.h"
+#include "core/store/settings.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/audio.h"
+#include "core/speech/audio.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <print>
 #include <utility>
 
-#include "core/preroll_ring.h"
+#include "core/speech/preroll_ring.h"
 
 namespace sprelo {
 

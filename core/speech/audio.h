@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/audio_host.h"
-#include "core/outcomes.h"
+#include "core/base/outcomes.h"
+#include "core/speech/audio_host.h"
 
 namespace sprelo {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/audio_host.h"
+#include "core/speech/audio_host.h"
 
 namespace sprelo {
 

@@ -8,7 +8,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
 string(REPEAT "." 256 line)
 string(REGEX REPLACE "(${line})" "\\1\"\n\"" escaped "${escaped}")
 file(WRITE "${OUTPUT}.tmp" "// Generated at build time from ${INPUT}; do not edit.
-#include \"core/vad_model_bytes.h\"
+#include \"core/speech/vad_model_bytes.h\"
 
 namespace sprelo {
 namespace {

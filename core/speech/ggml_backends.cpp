@@ -1,4 +1,4 @@
-#include "core/ggml_backends.h"
+#include "core/speech/ggml_backends.h"
 
 #include <ggml-backend.h>
 

@@ -1,4 +1,4 @@
-#include "core/preroll_ring.h"
+#include "core/speech/preroll_ring.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/stt.h"
+#include "core/speech/stt.h"
 
 #include <whisper.h>
 
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/ggml_backends.h"
-#include "core/path_text.h"
-#include "core/stt_decoding.h"
+#include "core/speech/ggml_backends.h"
+#include "core/speech/stt_decoding.h"
+#include "core/text/path_text.h"
 #include "core/text/unicode.h"
 
 namespace sprelo {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/gpu_backend_watch.h"
-#include "core/languages.h"
-#include "core/outcomes.h"
+#include "core/base/outcomes.h"
+#include "core/speech/gpu_backend_watch.h"
+#include "core/text/languages.h"
 
 struct whisper_context;
 

@@ -1,4 +1,4 @@
-#include "core/stt_decoding.h"
+#include "core/speech/stt_decoding.h"
 
 #include <whisper.h>
 

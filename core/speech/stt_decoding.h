@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/languages.h"
-#include "core/outcomes.h"
-#include "core/stt.h"
+#include "core/base/outcomes.h"
+#include "core/speech/stt.h"
+#include "core/text/languages.h"
 
 struct whisper_full_params;
 

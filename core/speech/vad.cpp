@@ -1,4 +1,4 @@
-#include "core/vad.h"
+#include "core/speech/vad.h"
 
 #include <whisper.h>
 
@@ -8,10 +8,10 @@
 #include <limits>
 #include <system_error>
 
-#include "core/ggml_backends.h"
 #include "core/os/os.h"
-#include "core/path_text.h"
-#include "core/vad_model_bytes.h"
+#include "core/speech/ggml_backends.h"
+#include "core/speech/vad_model_bytes.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 namespace {

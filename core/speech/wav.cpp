@@ -1,4 +1,4 @@
-#include "core/wav.h"
+#include "core/speech/wav.h"
 
 #include <algorithm>
 #include <format>

@@ -1,9 +1,9 @@
-#include "core/data_dir.h"
+#include "core/store/data_dir.h"
 
 #include <ranges>
 
 #include "core/os/os.h"
-#include "core/path_text.h"
+#include "core/text/path_text.h"
 
 namespace sprelo {
 

@@ -1,10 +1,10 @@
-#include "core/diagnostic_log.h"
+#include "core/store/diagnostic_log.h"
 
 #include <format>
 #include <system_error>
 
-#include "core/data_dir.h"
-#include "core/unix_time.h"
+#include "core/store/data_dir.h"
+#include "core/store/unix_time.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/history.h"
+#include "core/store/history.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,8 +6,8 @@
 #include <format>
 #include <system_error>
 
-#include "core/store_file.h"
-#include "core/strict_json.h"
+#include "core/store/file.h"
+#include "core/text/strict_json.h"
 #include "core/text/unicode.h"
 
 namespace sprelo {

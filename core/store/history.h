@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/outcomes.h"
+#include "core/base/outcomes.h"
 
 namespace sprelo {
 

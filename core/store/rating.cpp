@@ -1,4 +1,4 @@
-#include "core/rating.h"
+#include "core/store/rating.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <system_error>
 
-#include "core/store_file.h"
-#include "core/strict_json.h"
+#include "core/store/file.h"
+#include "core/text/strict_json.h"
 
 namespace sprelo {
 namespace {

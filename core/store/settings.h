@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/languages.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 

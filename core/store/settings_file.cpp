@@ -1,13 +1,13 @@
-#include "core/settings_file.h"
+#include "core/store/settings_file.h"
 
 #include <algorithm>
 #include <format>
 #include <system_error>
 
-#include "core/path_text.h"
-#include "core/settings_json.h"
-#include "core/store_file.h"
-#include "core/strict_json.h"
+#include "core/store/file.h"
+#include "core/store/settings_json.h"
+#include "core/text/path_text.h"
+#include "core/text/strict_json.h"
 
 namespace sprelo {
 namespace {

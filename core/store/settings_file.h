@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/languages.h"
-#include "core/outcomes.h"
-#include "core/settings.h"
+#include "core/base/outcomes.h"
+#include "core/store/settings.h"
+#include "core/text/languages.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/settings_json.h"
+#include "core/store/settings_json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/languages.h"
-#include "core/settings.h"
-#include "core/strict_json.h"
+#include "core/store/settings.h"
+#include "core/text/languages.h"
+#include "core/text/strict_json.h"
 
 namespace sprelo {
 

@@ -1,4 +1,4 @@
-#include "core/unix_time.h"
+#include "core/store/unix_time.h"
 
 namespace sprelo {
 

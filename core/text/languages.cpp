@@ -1,8 +1,8 @@
-#include "core/languages.h"
+#include "core/text/languages.h"
 
 #include <algorithm>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 #include "core/text/unicode.h"
 
 namespace sprelo {

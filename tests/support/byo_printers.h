@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "core/byo_client.h"
-#include "core/byo_probe.h"
+#include "core/byo/client.h"
+#include "core/byo/probe.h"
 
 namespace sprelo {
 

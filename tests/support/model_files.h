@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "core/models_catalog.h"
+#include "core/models/catalog.h"
 
 namespace sprelo::testing {
 

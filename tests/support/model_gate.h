@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/runtime_services.h"
+#include "core/store/runtime_services.h"
 
 namespace sprelo::testing {
 

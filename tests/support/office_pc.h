@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/models_environment.h"
+#include "core/models/environment.h"
 
 namespace sprelo::testing {
 

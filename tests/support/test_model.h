@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/models_catalog.h"
-#include "core/sha256.h"
+#include "core/models/catalog.h"
+#include "core/models/sha256.h"
 
 namespace sprelo::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n.h"
-#include "core/runtime_services.h"
+#include "core/i18n/strings.h"
+#include "core/store/runtime_services.h"
 #include "tests/support/endpoint_stub.h"
 #include "winshell/standin/memory_credential_store.h"
 

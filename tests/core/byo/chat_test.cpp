@@ -1,4 +1,4 @@
-#include "core/byo_chat.h"
+#include "core/byo/chat.h"
 
 #include <gtest/gtest.h>
 

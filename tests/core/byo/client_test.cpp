@@ -1,4 +1,4 @@
-#include "core/byo_client.h"
+#include "core/byo/client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/byo_local_llm.h"
+#include "core/byo/local_llm.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/byo_repair_prompt.h"
+#include "core/byo/repair_prompt.h"
 #include "tests/support/assets.h"
 #include "tests/support/byo_printers.h"
 #include "tests/support/endpoint_stub.h"

@@ -1,11 +1,11 @@
-#include "core/byo_probe.h"
+#include "core/byo/probe.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 #include "tests/support/byo_printers.h"
 #include "tests/support/endpoint_stub.h"
 #include "tests/support/raw_http_server.h"

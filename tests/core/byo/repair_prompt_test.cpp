@@ -1,4 +1,4 @@
-#include "core/byo_repair_prompt.h"
+#include "core/byo/repair_prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/byo_transcribe.h"
+#include "core/byo/transcribe.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/wav.h"
+#include "core/speech/wav.h"
 #include "tests/support/byo_printers.h"
 #include "tests/support/endpoint_stub.h"
 #include "tests/support/raw_http_server.h"

@@ -1,4 +1,4 @@
-#include "core/dictionary.h"
+#include "core/cleanup/dictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/path_text.h"
+#include "core/text/path_text.h"
 #include "tests/support/files.h"
 
 namespace sprelo {

@@ -1,4 +1,4 @@
-#include "core/guardrails.h"
+#include "core/cleanup/guardrails.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/rules_tables.h"
+#include "core/cleanup/rules_tables.h"
 
 #include <gtest/gtest.h>
 

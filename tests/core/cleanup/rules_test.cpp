@@ -1,4 +1,4 @@
-#include "core/rules.h"
+#include "core/cleanup/rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rules_marks.h"
-#include "core/rules_times.h"
+#include "core/cleanup/rules_marks.h"
+#include "core/cleanup/rules_times.h"
 
 namespace sprelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/wer.h"
+#include "core/cleanup/wer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/status_line.h"
+#include "core/engine/status_line.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 
 namespace sprelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 
 #include <gtest/gtest.h>
 

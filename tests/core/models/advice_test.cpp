@@ -1,4 +1,4 @@
-#include "core/models_advice.h"
+#include "core/models/advice.h"
 
 #include <gtest/gtest.h>
 

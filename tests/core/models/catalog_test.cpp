@@ -1,4 +1,4 @@
-#include "core/models_catalog.h"
+#include "core/models/catalog.h"
 
 #include <gtest/gtest.h>
 

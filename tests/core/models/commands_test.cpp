@@ -1,4 +1,4 @@
-#include "core/model_commands.h"
+#include "core/models/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/models_json.h"
-#include "core/settings_file.h"
+#include "core/models/json.h"
+#include "core/store/settings_file.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/model_files.h"

@@ -1,4 +1,4 @@
-#include "core/cpu_benchmark.h"
+#include "core/models/cpu_benchmark.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/settings_file.h"
-#include "core/stt.h"
+#include "core/speech/stt.h"
+#include "core/store/settings_file.h"
 #include "tests/support/assets.h"
 #include "tests/support/files.h"
 

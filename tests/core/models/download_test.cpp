@@ -1,4 +1,4 @@
-#include "core/download.h"
+#include "core/models/download.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sha256.h"
+#include "core/models/sha256.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/raw_http_server.h"

@@ -1,4 +1,4 @@
-#include "core/download_worker.h"
+#include "core/models/download_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/installed_models.h"
-#include "core/settings_file.h"
+#include "core/models/installed.h"
+#include "core/store/settings_file.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/model_gate.h"

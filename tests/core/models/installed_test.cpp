@@ -1,4 +1,4 @@
-#include "core/installed_models.h"
+#include "core/models/installed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/models_json.h"
+#include "core/models/json.h"
 
 #include <gtest/gtest.h>
 

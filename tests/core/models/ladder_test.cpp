@@ -1,11 +1,11 @@
-#include "core/models_ladder.h"
+#include "core/models/ladder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 
 namespace sprelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/model_list.h"
+#include "core/models/list.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/models_json.h"
-#include "core/settings_file.h"
+#include "core/models/json.h"
+#include "core/store/settings_file.h"
 #include "tests/support/files.h"
 #include "tests/support/model_files.h"
 

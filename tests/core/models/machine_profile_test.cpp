@@ -1,4 +1,4 @@
-#include "core/machine_profile.h"
+#include "core/models/machine_profile.h"
 
 #include <gtest/gtest.h>
 

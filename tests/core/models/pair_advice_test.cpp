@@ -1,13 +1,13 @@
-#include "core/models_pair_advice.h"
+#include "core/models/pair_advice.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "core/i18n.h"
-#include "core/models_catalog.h"
-#include "core/runtime_services.h"
+#include "core/i18n/strings.h"
+#include "core/models/catalog.h"
+#include "core/store/runtime_services.h"
 #include "tests/support/files.h"
 #include "tests/support/model_files.h"
 #include "tests/support/office_pc.h"

@@ -1,4 +1,4 @@
-#include "core/models_resolution.h"
+#include "core/models/resolution.h"
 
 #include <gtest/gtest.h>
 

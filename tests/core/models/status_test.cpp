@@ -1,13 +1,13 @@
-#include "core/models_status.h"
+#include "core/models/status.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "core/i18n.h"
-#include "core/models_catalog.h"
-#include "core/path_text.h"
+#include "core/i18n/strings.h"
+#include "core/models/catalog.h"
+#include "core/text/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/model_files.h"
 #include "tests/support/office_pc.h"

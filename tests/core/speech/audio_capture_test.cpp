@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/audio.h"
+#include "core/speech/audio.h"
 #include "tests/support/standin_audio_host.h"
 
 namespace sprelo {

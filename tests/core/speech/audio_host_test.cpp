@@ -5,7 +5,7 @@
 #include <string_view>
 #include <thread>
 
-#include "core/audio.h"
+#include "core/speech/audio.h"
 
 namespace sprelo {
 namespace {

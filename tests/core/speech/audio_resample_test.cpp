@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/audio.h"
+#include "core/speech/audio.h"
 
 namespace sprelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/gpu_backend_watch.h"
+#include "core/speech/gpu_backend_watch.h"
 
 #include <gtest/gtest.h>
 

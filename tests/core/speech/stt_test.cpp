@@ -1,4 +1,4 @@
-#include "core/stt.h"
+#include "core/speech/stt.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <future>
 #include <vector>
 
-#include "core/wav.h"
+#include "core/speech/wav.h"
 #include "tests/support/assets.h"
 #include "tests/support/files.h"
 

@@ -1,12 +1,12 @@
-#include "core/vad.h"
+#include "core/speech/vad.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/os/os.h"
-#include "core/vad_model_bytes.h"
-#include "core/wav.h"
+#include "core/speech/vad_model_bytes.h"
+#include "core/speech/wav.h"
 #include "tests/support/assets.h"
 #include "tests/support/files.h"
 

@@ -1,10 +1,10 @@
-#include "core/diagnostic_log.h"
+#include "core/store/diagnostic_log.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "core/unix_time.h"
+#include "core/store/unix_time.h"
 #include "tests/support/files.h"
 
 namespace sprelo {

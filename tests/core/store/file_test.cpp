@@ -1,4 +1,4 @@
-#include "core/store_file.h"
+#include "core/store/file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/rating.h"
+#include "core/store/rating.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/runtime_services.h"
+#include "core/store/runtime_services.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/settings_file.h"
+#include "core/store/settings_file.h"
 
 #include <gtest/gtest.h>
 
-#include "core/path_text.h"
+#include "core/text/path_text.h"
 #include "tests/support/files.h"
 
 namespace sprelo {

@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "core/store/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/languages.h"
+#include "core/text/languages.h"
 
 #include <gtest/gtest.h>
 
-#include "core/i18n.h"
+#include "core/i18n/strings.h"
 
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <format>
 
+#include "core/i18n/language_names.h"
 #include "core/i18n/strings.h"
 
 namespace sprelo {

@@ -146,4 +146,8 @@ ChatOutcome cleanup_via_endpoint(const EndpointClient& client, std::string_view 
   return chat_via_endpoint(client.agent, client, client.system_prompt, text, max_tokens);
 }
 
+// The endpoint client cleans up through the chat request: this is where the
+// client meets the chat, so the client module needs nothing of this one.
+ChatOutcome EndpointClient::clean(std::string_view text) const { return cleanup_via_endpoint(*this, text); }
+
 }  // namespace sprelo

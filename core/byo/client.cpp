@@ -1,6 +1,5 @@
 #include "core/byo/client.h"
 
-#include "core/byo/chat.h"
 #include "core/text/words.h"
 
 namespace sprelo {
@@ -59,8 +58,6 @@ EndpointClient::EndpointClient(std::string base_url, std::string model, std::opt
       thinking_off(thinking_off),
       system_prompt(std::move(system_prompt)),
       agent(new_http_agent(timeout_ms)) {}
-
-ChatOutcome EndpointClient::clean(std::string_view text) const { return cleanup_via_endpoint(*this, text); }
 
 HttpAgent new_http_agent(std::uint64_t timeout_ms) { return HttpAgent(timeout_ms, ENDPOINT_MAX_REDIRECTS); }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/i18n/language_names.h"
 #include "core/i18n/strings.h"
 #include "core/text/languages.h"
 #include "core/text/path_text.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <format>
 
+#include "core/i18n/language_names.h"
 #include "core/i18n/strings.h"
 #include "core/models/catalog.h"
 #include "core/models/list.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/i18n/strings.h"
 #include "core/text/unicode.h"
 
 namespace sprelo {
@@ -61,15 +60,6 @@ std::optional<Language> language_from_english_name(std::string_view name) {
     if (language_english_name(language) == name) return language;
   }
   return std::nullopt;
-}
-
-std::string language_display_name(Language language) {
-  return translate(std::string("language.") + std::string(language_code(language)), language_english_name(language));
-}
-
-std::string language_name_for_code(std::string_view code) {
-  const auto language = language_from_code(code);
-  return language ? language_display_name(*language) : std::string(code);
 }
 
 bool is_offered_language(Language language) { return language != Language::Bengali; }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,14 +31,6 @@ std::optional<Language> language_from_code(std::string_view code);
 
 // The language whose English name is exactly `name`, or none.
 std::optional<Language> language_from_english_name(std::string_view name);
-
-// The name shown to the user, in the interface language: the interface text
-// "language.{code}", with the English name as the default.
-std::string language_display_name(Language language);
-
-// The display name of the language whose code is exactly `code`; any other
-// text is given back unchanged.
-std::string language_name_for_code(std::string_view code);
 
 // False only for Bengali, which has a code, a name and a script but is not
 // offered as a dictation language.

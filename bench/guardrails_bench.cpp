@@ -1,12 +1,13 @@
 // The guardrails on a 300-word dictation: a model's plausible repair (the
 // usual case: every check runs, the truncation search weighs the tail after a
-// dropped hesitation and the rewrite check compares the whole texts), and an output of half the words
+// dropped hesitation and the head before a dropped closing "on", and the
+// rewrite check compares the whole texts), and an output of half the words
 // whose every dropped word could start the kept tail (the truncation search's
-// worst case: one word error rate per dropped word). The usual case must stay
-// well under a millisecond.
+// worst case). The usual case must stay well under a millisecond.
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ std::string join(const std::vector<std::string>& words) {
 }
 
 // 300 words of dictation opening with "um", and a repair that drops the "um"
-// and every 15th word, rewords every 40th and capitalises the first.
+// and every 15th word, rewords every 40th and capitalises the first kept word
+// ("the" becomes "The"), so the truncation search weighs the tail from it.
 void BM_GuardrailsRepair(benchmark::State& state) {
   const auto source = words_of(DICTATION);
   std::vector<std::string> raw = {"um"};
@@ -44,10 +46,14 @@ void BM_GuardrailsRepair(benchmark::State& state) {
     if (i % 15 == 14) continue;
     repaired.push_back(i % 40 == 39 ? std::string("reworded") : raw.back());
   }
-  repaired.front()[0] = 'S';
+  repaired.front()[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(repaired.front()[0])));
   const auto raw_text = join(raw);
   const auto out_text = join(repaired);
   const std::vector<sprelo::Language> languages = {sprelo::Language::English};
+  if (sprelo::check_cleaned_text(raw_text, out_text, languages) != sprelo::GuardrailVerdict::None) {
+    state.SkipWithError("the repair is not accepted, so it is not the usual case");
+    return;
+  }
   for (auto _ : state) {
     auto verdict = sprelo::check_cleaned_text(raw_text, out_text, languages);
     benchmark::DoNotOptimize(verdict);

@@ -27,6 +27,7 @@ class TextWords {
   std::size_t size() const { return words_.size(); }
   std::string_view operator[](std::size_t index) const { return words_[index]; }
   std::span<const std::string_view> first(std::size_t count) const { return std::span(words_).first(count); }
+  std::span<const std::string_view> last(std::size_t count) const { return std::span(words_).last(count); }
 
   // All the words joined by single spaces.
   std::string_view joined() const { return collapsed_; }
@@ -71,20 +72,32 @@ bool starts_with_phrase(std::string_view text, std::string_view phrase) {
   return text.size() == phrase.size() || !is_letter_or_digit(decode_utf8(text, phrase.size()).value);
 }
 
+// The text lower-cased, with the typographic single quotes that models write
+// in "I’m sorry" read as the apostrophe of the refusal prefixes.
+std::string lowered_for_prefixes(std::string_view text) {
+  auto lowered = lower_case(text);
+  for (const std::string_view quote : {"\u2018", "\u2019"}) {
+    for (auto at = lowered.find(quote); at != std::string::npos; at = lowered.find(quote, at + 1)) {
+      lowered.replace(at, quote.size(), "'");
+    }
+  }
+  return lowered;
+}
+
 // An empty output, a refusal or a preamble. A prefix counts only when the
 // rules text does not start with it too, so a dictation that itself begins
 // "I'm sorry" is judged by the other checks.
 bool is_refusal_or_preamble(std::string_view raw, std::string_view out) {
   const auto trimmed = trim_white_space(out);
   if (trimmed.empty()) return true;
-  const auto lowered = lower_case(trimmed);
+  const auto lowered = lowered_for_prefixes(trimmed);
   if (lowered.contains("as an ai language model")) return true;
   std::string raw_lowered;
   bool raw_lowered_ready = false;
   for (const auto prefix : REFUSAL_PREFIXES) {
     if (!starts_with_phrase(lowered, prefix)) continue;
     if (!raw_lowered_ready) {
-      raw_lowered = lower_case(trim_white_space(raw));
+      raw_lowered = lowered_for_prefixes(trim_white_space(raw));
       raw_lowered_ready = true;
     }
     if (!starts_with_phrase(raw_lowered, prefix)) return true;
@@ -138,46 +151,83 @@ GuardrailVerdict check_length(std::string_view raw, std::string_view out, std::s
   return GuardrailVerdict::None;
 }
 
-// The word error rate of each tail of the raw words against the whole output,
-// all computed together. Normalising never joins or splits words across a
-// space, so the normalised words of a tail are a tail of the normalised words.
-class TailRates {
+// The word error rates of the raw words' tails (from a word on) and heads (up
+// to a word) against the whole output, each direction from one table computed
+// on first use. Normalising never joins or splits words across a space, so
+// the normalised words of a tail or head are a tail or head of the normalised
+// words.
+class PartRates {
  public:
-  TailRates(const TextWords& raw, std::string_view out) {
-    std::vector<std::string> normalized;
-    first_normalized_.reserve(raw.size());
+  PartRates(const TextWords& raw, std::string_view out) : out_(normalized_words(out)) {
+    first_normalized_.reserve(raw.size() + 1);
     for (std::size_t k = 0; k < raw.size(); ++k) {
-      first_normalized_.push_back(normalized.size());
-      std::ranges::move(normalized_words(raw[k]), std::back_inserter(normalized));
+      first_normalized_.push_back(raw_.size());
+      std::ranges::move(normalized_words(raw[k]), std::back_inserter(raw_));
     }
-    rates_ = tail_error_rates(normalized, normalized_words(out));
+    first_normalized_.push_back(raw_.size());
   }
 
   // The rate of the raw words from `index` on; none when they hold no normalised word.
-  std::optional<double> rate_from(std::size_t index) const {
+  std::optional<double> rate_from(std::size_t index) {
     const auto start = first_normalized_[index];
-    if (start >= rates_.size()) return std::nullopt;
-    return rates_[start];
+    if (start >= raw_.size()) return std::nullopt;
+    if (tail_rates_.empty()) tail_rates_ = tail_error_rates(raw_, out_);
+    return tail_rates_[start];
+  }
+
+  // The rate of the raw words up to and including `index`; none when they hold no normalised word.
+  std::optional<double> rate_through(std::size_t index) {
+    const auto end = first_normalized_[index + 1];
+    if (end == 0) return std::nullopt;
+    if (head_rates_.empty()) head_rates_ = head_error_rates(raw_, out_);
+    return head_rates_[end - 1];
   }
 
  private:
+  std::vector<std::string> raw_;
+  std::vector<std::string> out_;
   std::vector<std::size_t> first_normalized_;
-  std::vector<double> rates_;
+  std::vector<double> tail_rates_;
+  std::vector<double> head_rates_;
 };
 
+// True when the words dropped from the end of a dictation are hesitations,
+// short connecting words or bare marks: nothing that was said is lost.
+bool only_droppable_words(std::span<const std::string_view> dropped) {
+  return std::ranges::all_of(fold_words(dropped), [](const std::string& word) {
+    return word.empty() || table_holds(DROPPABLE_HEAD_WORDS, word);
+  });
+}
+
 // An output that closely matches a tail of the input whose dropped beginning
-// was more than a self-correction or a hesitation.
+// was more than a self-correction or a hesitation, or a head of the input
+// whose dropped ending was more than hesitations.
 bool is_truncated(const TextWords& raw, const TextWords& out) {
   if (out.size() == 0 || out.size() >= raw.size() || raw.size() <= 3) return false;
-  const auto first = fold_to_lowercase_alnum(out[0]);
-  if (first.empty()) return false;
   const auto dropped_most = raw.size() - out.size();
-  std::optional<TailRates> tails;  // only once a dropped word could start the tail
-  for (std::size_t i = 1; i <= dropped_most; ++i) {
-    if (fold_to_lowercase_alnum(raw[i]) != first) continue;
-    if (!tails) tails.emplace(raw, out.joined());
-    const auto rate = tails->rate_from(i);
-    if (rate && *rate <= 0.15) return !head_holds_self_correction(raw.first(i));
+  std::optional<PartRates> part_rates;  // only once a dropped word could bound the kept words
+  const auto rates = [&]() -> PartRates& {
+    if (!part_rates) part_rates.emplace(raw, out.joined());
+    return *part_rates;
+  };
+
+  if (const auto first = fold_to_lowercase_alnum(out[0]); !first.empty()) {
+    for (std::size_t i = 1; i <= dropped_most; ++i) {
+      if (fold_to_lowercase_alnum(raw[i]) != first) continue;
+      const auto rate = rates().rate_from(i);
+      if (!rate || *rate > 0.15) continue;
+      if (!head_holds_self_correction(raw.first(i))) return true;
+      break;
+    }
+  }
+
+  const auto last = fold_to_lowercase_alnum(out[out.size() - 1]);
+  if (last.empty()) return false;
+  for (std::size_t j = 1; j <= dropped_most; ++j) {
+    const auto kept_last = raw.size() - 1 - j;
+    if (fold_to_lowercase_alnum(raw[kept_last]) != last) continue;
+    const auto rate = rates().rate_through(kept_last);
+    if (rate && *rate <= 0.15) return !only_droppable_words(raw.last(j));
   }
   return false;
 }

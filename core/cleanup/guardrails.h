@@ -22,14 +22,15 @@ enum class GuardrailVerdict : std::uint8_t {
   Translated,   // its script fits neither the input nor the dictation languages
   Implausible,  // a transcript's letters are mostly of no dictation script
   Rewritten,    // too many words changed or added
-  Truncated,    // a tail of the input with a real beginning cut off
+  Truncated,    // a tail or head of the input with a real beginning or ending cut off
 };
 
 // The verdict's word, as it follows "rejected:" in a dictation's stage text.
 std::string_view guardrail_verdict_word(GuardrailVerdict verdict);
 
 // Openings of a refusal or of an assistant's preamble, compared in lower case
-// with the start of the output, as whole words.
+// with the start of the output, as whole words; the typographic single quotes
+// of an output read as the apostrophe.
 inline constexpr std::array<std::string_view, 17> REFUSAL_PREFIXES = {
     "i'm sorry",
     "i am sorry",
@@ -57,9 +58,9 @@ inline constexpr std::array<std::string_view, 17> NOISE_TAGS = {
     "coughs",   "clearsthroat", "dramaticmusic", "backgroundnoise", "indistinctchatter",
 };
 
-// Folded words that a repair may drop from the start of a dictation without
-// having cut it short: hesitations, short connecting words, "sorry", the Urdu
-// hesitation and "kya kehte hain", and "i mean".
+// Folded words that a repair may drop from the start or the end of a
+// dictation without having cut it short: hesitations, short connecting words,
+// "sorry", the Urdu hesitation and "kya kehte hain", and "i mean".
 inline constexpr std::array<std::string_view, 24> DROPPABLE_HEAD_WORDS = {
     "um",  "uh",  "er",  "umm", "uhh", "uhm", "erm", "hmm",
     "ummm", "in",  "on",  "at",  "by",  "of",  "to",  "the",

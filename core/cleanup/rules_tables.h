@@ -29,12 +29,25 @@ inline constexpr std::array<std::string_view, 11> URDU_CORRECTION_MARKERS = {
     "\u0646\u06C1\u06CC\u06BA",  // نہیں
 };
 
+// The marker "نہیں" (no) alone also negates a verb: "5 بجے نہیں آ سکتا 6 بجے
+// آؤں گا" (can't come at 5, will come at 6) corrects nothing. Alone it
+// corrects a number only when the second number follows it directly.
+inline constexpr std::string_view URDU_BARE_NO_MARKER = URDU_CORRECTION_MARKERS.back();
+
 // A previous word that makes a number a clock time; after "at" (or before
 // "am"/"pm") a bare "1430" and a "5/30" count too.
 inline constexpr std::array<std::string_view, 8> TIME_CONTEXT_WORDS = {
     "at", "by", "from", "till", "until", "after", "around", "before",
 };
 inline constexpr std::array<std::string_view, 2> MERIDIEM_WORDS = {"am", "pm"};
+
+// A number next to these is an amount, never a clock time: "1.25 percent",
+// "1.25%", "$9.30", "€ 5.30".
+inline constexpr std::string_view PERCENT_WORD = "percent";
+inline constexpr std::string_view PERCENT_SIGN = "%";
+inline constexpr std::array<std::string_view, 6> CURRENCY_SIGNS = {
+    "$", "\u20AC", "\u00A3", "\u00A5", "\u20B9", "\u20A8",  // $ € £ ¥ ₹ ₨
+};
 
 // Words a corrected date may drop with it: "on Monday, no, on Tuesday".
 inline constexpr std::array<std::string_view, 8> CONNECTING_WORDS = {"the", "for", "in", "on", "at", "by", "of", "to"};
@@ -43,6 +56,11 @@ inline constexpr std::array<std::string_view, 2> FILLER_PHRASES = {
     "\u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA",  // کیا کہتے ہیں
     "i mean",
 };
+
+// Fillers that are also words of their own ("I'm sorry for the delay", "what
+// i mean is"): they go only where punctuation or the text's edge sets them
+// off on both sides, as a hesitation ("at 4 pm, sorry, 5 pm").
+inline constexpr std::array<std::string_view, 2> SET_OFF_ONLY_FILLERS = {"sorry", "i mean"};
 
 inline constexpr std::array<std::string_view, 11> FILLER_WORDS = {
     "um", "uh", "er", "umm", "uhh", "uhm", "erm", "hmm", "ummm", "sorry",

@@ -1,8 +1,10 @@
 #include "core/cleanup/rules_times.h"
 
+#include <algorithm>
 #include <charconv>
 #include <format>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/cleanup/rules.h"
@@ -38,9 +40,8 @@ std::string time_form(std::string_view hours, std::string_view minutes, std::str
 }
 
 // The word as a clock time, or none when it is not one. `separator` splits
-// hours from minutes; `clock_context` (after "at", before "am"/"pm") also
-// lets a bare "930" or "1430" count.
-std::optional<std::string> clock_time(std::string_view word, char separator, bool clock_context) {
+// hours from minutes; `bare_numbers` also lets a bare "930" or "1430" count.
+std::optional<std::string> clock_time(std::string_view word, char separator, bool bare_numbers) {
   const auto at = word.find(separator);
   if (at != std::string_view::npos && at > 0) {
     const auto hours = word.substr(0, at);
@@ -53,13 +54,38 @@ std::optional<std::string> clock_time(std::string_view word, char separator, boo
       return time_form(hours, minutes, rest);
     }
   }
-  if (!clock_context) return std::nullopt;
+  if (!bare_numbers) return std::nullopt;
   const auto digits = leading_digits(word);
   if (digits.size() != 3 && digits.size() != 4) return std::nullopt;
   const auto hours = digits.substr(0, digits.size() - 2);
   const auto minutes = digits.substr(digits.size() - 2);
   if (!is_hours(hours) || !is_minutes(minutes)) return std::nullopt;
   return time_form(hours, minutes, word.substr(digits.size()));
+}
+
+// After "at" a bare number is a time only where am/pm follows it or its
+// clause ends: "at 930pm", "at 1430," and "at 1430" closing the text, but
+// not "at 100 degrees" or "at 500 euros each".
+bool bare_number_ends_clause(std::string_view word, bool last_word) {
+  const auto rest = word.substr(leading_digits(word).size());
+  if (rest.empty()) return last_word;
+  const auto folded_rest = fold_to_lowercase_alnum(rest);
+  if (table_holds(MERIDIEM_WORDS, folded_rest)) return true;
+  return folded_rest.empty() && std::string_view(",.!?").contains(rest.front());
+}
+
+// A number that is an amount rather than a time: directly followed by "%" or
+// the word "percent", or directly after a currency sign ("$9.30", "€ 5.30").
+bool is_amount(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t i) {
+  const auto word = words[i];
+  const auto first_digit = word.find_first_of("0123456789");
+  if (first_digit == std::string_view::npos) return false;
+  const auto after = word.substr(word.find_last_of("0123456789") + 1);
+  const bool percent_follows =
+      i + 1 < words.size() && (words[i + 1].starts_with(PERCENT_SIGN) || folded[i + 1] == PERCENT_WORD);
+  if (after.starts_with(PERCENT_SIGN) || (after.empty() && percent_follows)) return true;
+  const auto before = first_digit > 0 ? word.substr(0, first_digit) : i > 0 ? words[i - 1] : std::string_view();
+  return std::ranges::any_of(CURRENCY_SIGNS, [&](std::string_view sign) { return before.ends_with(sign); });
 }
 
 // A number as dictated: its digit span holds only digits, ",", "." and ":".
@@ -79,7 +105,8 @@ std::optional<std::size_t> correct_number(std::span<const std::string_view> word
     const auto marker = first_matching_phrase(URDU_CORRECTION_MARKERS, folded, marker_at);
     if (!marker) continue;
     const auto after_marker = marker_at + phrase_word_count(*marker);
-    for (std::size_t between = 0; between <= 2; ++between) {
+    const std::size_t most_between = *marker == URDU_BARE_NO_MARKER ? 0 : 2;
+    for (std::size_t between = 0; between <= most_between; ++between) {
       const auto second = after_marker + between;
       if (second >= n || !is_numeral(words[second])) continue;
       bool same_units = true;
@@ -125,11 +152,13 @@ std::string format_clock_times(std::string_view text) {
     if (i > 0) out.push_back(' ');
     const bool before_meridiem = i + 1 < words.size() && table_holds(MERIDIEM_WORDS, folded[i + 1]);
     const bool after_context = i > 0 && table_holds(TIME_CONTEXT_WORDS, folded[i - 1]);
-    const bool clock_context = before_meridiem || (i > 0 && folded[i - 1] == "at");
+    const bool after_at = i > 0 && folded[i - 1] == "at";
     std::optional<std::string> time;
-    if (before_meridiem || after_context) {
-      const char separator = clock_context && words[i].contains('/') ? '/' : '.';
-      time = clock_time(words[i], separator, clock_context);
+    if ((before_meridiem || after_context) && !is_amount(words, folded, i)) {
+      const char separator = (before_meridiem || after_at) && words[i].contains('/') ? '/' : '.';
+      const bool bare_numbers =
+          before_meridiem || (after_at && bare_number_ends_clause(words[i], i + 1 == words.size()));
+      time = clock_time(words[i], separator, bare_numbers);
     }
     out.append(time ? std::string_view(*time) : words[i]);
   }

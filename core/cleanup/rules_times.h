@@ -11,11 +11,14 @@ namespace sprelo {
 
 // "at 5.30" gives "at 5:30", "5.30 pm" gives "5:30 pm", "at 1430," gives
 // "at 14:30,". A bare number or a "/" counts only after "at" or before
-// "am"/"pm", so years ("by 2024") and dates ("at 12/25/2024") stay.
+// "am"/"pm", so years ("by 2024") and dates ("at 12/25/2024") stay; after
+// "at" a bare number must also end its clause ("at 100 degrees" stays).
+// Amounts never change: "by 1.25%", "by 1.25 percent", "at $9.30".
 std::string format_clock_times(std::string_view text);
 
 // "5 کلو نہیں 6 کلو" gives "6 کلو": the first number, its unit words and the
-// marker go when the same units follow the second number.
+// marker go when the same units follow the second number. Up to two words may
+// stand between a marker and the second number, none after a bare "نہیں".
 std::string drop_corrected_numbers(std::string_view text);
 
 // "on Monday, no, Tuesday" gives "on Tuesday". A correction never reaches

@@ -166,6 +166,28 @@ std::vector<double> tail_error_rates(std::span<const std::string> reference, std
   return rates;
 }
 
+std::vector<double> head_error_rates(std::span<const std::string> reference, std::span<const std::string> hypothesis) {
+  const auto [r, h] = number_words<std::string>(reference, hypothesis);
+  const std::size_t n = r.size();
+  const std::size_t m = h.size();
+  // The usual table, row by row: the last cell of the row for i is the edit
+  // distance between the reference's first i words and the whole hypothesis.
+  // Only the row above is needed.
+  std::vector<std::uint32_t> above(m + 1);
+  std::vector<std::uint32_t> row(m + 1);
+  for (std::size_t j = 0; j <= m; ++j) above[j] = static_cast<std::uint32_t>(j);
+  std::vector<double> rates(n);
+  for (std::size_t i = 1; i <= n; ++i) {
+    row[0] = static_cast<std::uint32_t>(i);
+    for (std::size_t j = 1; j <= m; ++j) {
+      row[j] = r[i - 1] == h[j - 1] ? above[j - 1] : 1 + std::min({above[j - 1], above[j], row[j - 1]});
+    }
+    rates[i - 1] = static_cast<double>(row[m]) / static_cast<double>(i);
+    std::swap(row, above);
+  }
+  return rates;
+}
+
 SelfTestWordCounts self_test_word_counts(std::string_view expected, std::string_view heard) {
   const auto score = word_error_rate(expected, heard);
   const auto missed = score.substitutions + score.deletions;

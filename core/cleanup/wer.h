@@ -47,6 +47,11 @@ std::vector<std::string> normalized_words(std::string_view text);
 // rather than one per tail.
 std::vector<double> tail_error_rates(std::span<const std::string> reference, std::span<const std::string> hypothesis);
 
+// For each i, the rate that word_error_rate gives for the normalised reference
+// words up to and including i against the normalised hypothesis words, all
+// from one table.
+std::vector<double> head_error_rates(std::span<const std::string> reference, std::span<const std::string> hypothesis);
+
 // How many words of the expected text were heard right, out of how many.
 struct SelfTestWordCounts {
   std::uint64_t correct = 0;  // reference words neither substituted nor deleted

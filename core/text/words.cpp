@@ -18,9 +18,12 @@ bool is_span_letter(char32_t c) { return is_letter_or_digit(c) || is_word_mark(c
 
 // Removed by remove_punctuation: ASCII marks, then Arabic comma, semicolon, question mark and full
 // stop, danda and double danda, en and em dash, ellipsis, ideographic comma and full stop, and the
-// full-width exclamation mark, comma and question mark.
+// full-width exclamation mark, comma and question mark. Then the typographic quotes and apostrophes,
+// guillemets and the inverted question and exclamation marks, so that "don’t" written by a language
+// model is the same word as "don't".
 constexpr std::u32string_view PUNCTUATION_MARKS =
-    U"!\"'(),-.:;?[]`{}\u060C\u061B\u061F\u06D4\u0964\u0965\u2013\u2014\u2026\u3001\u3002\uFF01\uFF0C\uFF1F";
+    U"!\"'(),-.:;?[]`{}\u060C\u061B\u061F\u06D4\u0964\u0965\u2013\u2014\u2026\u3001\u3002\uFF01\uFF0C\uFF1F"
+    U"\u2018\u2019\u201C\u201D\u00AB\u00BB\u00BF\u00A1";
 
 bool is_punctuation_mark(char32_t c) { return PUNCTUATION_MARKS.find(c) != std::u32string_view::npos; }
 

@@ -43,7 +43,8 @@ std::string_view letters_span(std::string_view word);
 std::string_view digit_span(std::string_view word);
 
 // The text without the ASCII, Arabic, Devanagari, dash, ellipsis, ideographic
-// and full-width punctuation marks; nothing takes their place.
+// and full-width punctuation marks, typographic quotes and apostrophes,
+// guillemets and inverted marks; nothing takes their place.
 std::string remove_punctuation(std::string_view text);
 
 // The pieces of `text` between single spaces (U+0020), empty pieces included.

@@ -126,7 +126,7 @@ TEST(Rules, ApplyRulesTimesCorrectionsFillersAndSpokenPunctuation) {
       {"filler takes the comma before it", "so, um, we start", ALL_ON, "So we start"},
       {"filler between commas", "I, uh, think", ALL_ON, "I think"},
       {"only a filler", "Sorry!", ALL_ON, ""},
-      {"sorry at the start", "sorry I am late", ALL_ON, "I am late"},
+      {"sorry opening a clause is an apology", "sorry I am late", ALL_ON, "Sorry I am late"},
       {"filler phrase", "it is, i mean, good", ALL_ON, "It is good"},
       {"Urdu filler phrase", "\u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA \u0648\u06C1 \u0622\u06CC\u0627",
        ALL_ON, "\u0648\u06C1 \u0622\u06CC\u0627"},
@@ -163,6 +163,73 @@ TEST(Rules, ApplyRulesTimesCorrectionsFillersAndSpokenPunctuation) {
       {"my meaning, then an English time",
        "um \u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06CC\u06C1 \u06A9\u06C1 we meet at 930 am", ALL_ON,
        "\u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06CC\u06C1 \u06A9\u06C1 we meet at 9:30 am"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apply_rules(c.transcript, {}, c.flags), c.expected) << c.what;
+  }
+}
+
+// Words that look like a filler, a time or a correction but carry meaning, each
+// beside the nearest case that must still change.
+TEST(Rules, ApplyRulesKeepsTheWordsMeant) {
+  const struct {
+    const char* what;
+    std::string transcript;
+    RulesFlags flags;
+    std::string expected;
+  } cases[] = {
+      // "sorry" and "i mean" go only where punctuation sets them off.
+      {"apology and emphasis", "i'm sorry for the delay comma i mean it", ALL_ON, "I'm sorry for the delay, i mean it"},
+      {"what i mean", "what i mean is that we need more time", ALL_ON, "What i mean is that we need more time"},
+      {"sorry between commas", "at 4 pm, sorry, 5 pm", ALL_ON, "At 4 pm 5 pm"},
+      {"sorry after a filler", "um, sorry, the meeting", ALL_ON, "The meeting"},
+      {"sorry opening the text", "Sorry, the bus was late", ALL_ON, "The bus was late"},
+      {"sorry opening a sentence", "we are late. sorry, the bus", ALL_ON, "We are late. The bus"},
+      {"i mean between commas", "it is, i mean, good", ALL_ON, "It is good"},
+      {"i mean before a lone dash", "that was it, i mean \u2014 really", ALL_ON, "That was it \u2014 really"},
+      {"sorry alone", "Sorry!", ALL_ON, ""},
+      {"other fillers go anywhere", "we um start", ALL_ON, "We start"},
+      {"Urdu filler phrase anywhere", "\u0648\u06C1 \u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA \u0622\u06CC\u0627",
+       ALL_ON, "\u0648\u06C1 \u0622\u06CC\u0627"},
+      {"sorry still corrects a date", "on Monday sorry Tuesday", ALL_ON, "On Tuesday"},
+      {"i mean still corrects a date", "in March i mean April", ALL_ON, "In April"},
+      // After "at" a bare number is a time only where its clause ends.
+      {"boiling point", "the water boils at 100 degrees", ALL_ON, "The water boils at 100 degrees"},
+      {"price", "we sold them at 500 euros each", ALL_ON, "We sold them at 500 euros each"},
+      {"bare before another word", "at 1430 tomorrow", ALL_ON, "At 1430 tomorrow"},
+      {"bare before pm", "meet at 530 pm", ALL_ON, "Meet at 5:30 pm"},
+      {"bare before a full stop", "meet at 1430.", ALL_ON, "Meet at 14:30."},
+      {"bare before a comma", "at 1430, then", ALL_ON, "At 14:30, then"},
+      {"bare closing the text", "meet at 1430", ALL_ON, "Meet at 14:30"},
+      {"bare with PM attached", "at 930PM sharp", ALL_ON, "At 9:30PM sharp"},
+      {"a decimal is no clause end", "at 100.5 degrees", ALL_ON, "At 100.5 degrees"},
+      {"separated form before another word", "at 5.30 tomorrow", ALL_ON, "At 5:30 tomorrow"},
+      // Percentages and prices are never times.
+      {"percent word", "inflation went up by 1.25 percent", ALL_ON, "Inflation went up by 1.25 percent"},
+      {"percent sign", "it rose by 1.25% until 9.30%.", ALL_ON, "It rose by 1.25% until 9.30%."},
+      {"detached percent sign", "at 5.30 % a year", ALL_ON, "At 5.30 % a year"},
+      {"currency sign attached", "down by $1.25 at \u20AC9.30", ALL_ON, "Down by $1.25 at \u20AC9.30"},
+      {"currency sign before", "the fare is \u20A8 9.30 pm", ALL_ON, "The fare is \u20A8 9.30 pm"},
+      {"time before percent talk", "by 9.30 the rate was 5 percent", ALL_ON, "By 9:30 the rate was 5 percent"},
+      // A bare Urdu "no" corrects a number only when the second number follows it.
+      {"negated verb between",
+       "\u0645\u06CC\u06BA \u067E\u0627\u0646\u0686 \u0628\u062C\u06D2 \u0646\u06C1\u06CC\u06BA \u0622 \u0633\u06A9\u062A\u0627 "
+       "\u0686\u06BE \u0628\u062C\u06D2 \u0622\u0624\u06BA \u06AF\u0627",
+       ALL_ON,
+       "\u0645\u06CC\u06BA 5 \u0628\u062C\u06D2 \u0646\u06C1\u06CC\u06BA \u0622 \u0633\u06A9\u062A\u0627 6 \u0628\u062C\u06D2 "
+       "\u0622\u0624\u06BA \u06AF\u0627"},
+      {"hundreds corrected",
+       "\u06C1\u0645\u06CC\u06BA \u067E\u0627\u0646\u0686 \u0633\u0648 \u0646\u06C1\u06CC\u06BA \u0686\u06BE \u0633\u0648 "
+       "\u0644\u0648\u06AF \u0686\u0627\u06C1\u0626\u06CC\u06BA",
+       ALL_ON, "\u06C1\u0645\u06CC\u06BA 600 \u0644\u0648\u06AF \u0686\u0627\u06C1\u0626\u06CC\u06BA"},
+      {"bare no with units",
+       "\u0648\u0632\u0646 5 \u06A9\u0644\u0648\u060C \u0646\u06C1\u06CC\u06BA 6 \u06A9\u0644\u0648 \u06C1\u06D2",
+       ALL_ON, "\u0648\u0632\u0646 6 \u06A9\u0644\u0648 \u06C1\u06D2"},
+      {"longer marker, a word between",
+       "5 \u06A9\u0644\u0648 \u062C\u06CC \u0646\u06C1\u06CC\u06BA \u0634\u0627\u06CC\u062F 6 \u06A9\u0644\u0648", ALL_ON,
+       "\u0634\u0627\u06CC\u062F 6 \u06A9\u0644\u0648"},
+      {"doubled no, a word between", "5 \u0646\u06C1\u06CC\u06BA \u0646\u06C1\u06CC\u06BA \u0628\u0633 6", ALL_ON,
+       "\u0628\u0633 6"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(apply_rules(c.transcript, {}, c.flags), c.expected) << c.what;

@@ -43,23 +43,30 @@ TEST(Wer, NormalizeForWer) {
   EXPECT_EQ(fold_arabic_letters("\u064A\u0647\u0643 x"), "\u06CC\u06C1\u06A9 x");
 }
 
-TEST(Wer, TailErrorRatesMatchEachTailsWordErrorRate) {
+TEST(Wer, TailAndHeadErrorRatesMatchEachPartsWordErrorRate) {
   const struct {
     std::string reference;
     std::string hypothesis;
   } cases[] = {
       {"um, the the budget is approved for march", "The budget is approved for March."},
+      {"send the report to anna and copy the whole team", "Send the report to Anna."},
       {"a b a b c a", "b a x"},
       {"a b", ""},
   };
   for (const auto& c : cases) {
     const auto reference = normalized_words(c.reference);
-    const auto rates = tail_error_rates(reference, normalized_words(c.hypothesis));
-    ASSERT_EQ(rates.size(), reference.size()) << c.reference;
+    const auto hypothesis = normalized_words(c.hypothesis);
+    const auto tail_rates = tail_error_rates(reference, hypothesis);
+    const auto head_rates = head_error_rates(reference, hypothesis);
+    ASSERT_EQ(tail_rates.size(), reference.size()) << c.reference;
+    ASSERT_EQ(head_rates.size(), reference.size()) << c.reference;
     for (std::size_t i = 0; i < reference.size(); ++i) {
       std::string tail;
       for (std::size_t k = i; k < reference.size(); ++k) tail += reference[k] + " ";
-      EXPECT_EQ(rates[i], word_error_rate(tail, c.hypothesis).rate) << c.reference << " from " << i;
+      EXPECT_EQ(tail_rates[i], word_error_rate(tail, c.hypothesis).rate) << c.reference << " from " << i;
+      std::string head;
+      for (std::size_t k = 0; k <= i; ++k) head += reference[k] + " ";
+      EXPECT_EQ(head_rates[i], word_error_rate(head, c.hypothesis).rate) << c.reference << " through " << i;
     }
   }
 }

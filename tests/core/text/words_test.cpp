@@ -55,7 +55,9 @@ TEST(Words, FormsOfWords) {
        "\u0628\u0627\u062A \u062E\u062A\u0645 \u0939\u093E"},
       {"remove_punctuation", unpunctuated, "a\u2013b\u2014c\u2026d\u3001e\u3002f\uFF01g\uFF0Ch\uFF1F",
        "abcdefgh"},
-      {"remove_punctuation", unpunctuated, "keep \u2015 \u00AB\u00BB / 5%", "keep \u2015 \u00AB\u00BB / 5%"},
+      {"remove_punctuation", unpunctuated, "keep \u2015 / 5%", "keep \u2015 / 5%"},
+      {"remove_punctuation", unpunctuated, "\u00BFdon\u2019t \u2018x\u2019 \u201Cy\u201D \u00ABz\u00BB!\u00A1",
+       "dont x y z"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.apply(c.input), c.expected) << c.function << "(" << c.input << ")";
 }

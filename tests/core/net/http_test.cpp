@@ -445,6 +445,8 @@ TEST(HttpAgent, RequestsToThisMachineNeverGoThroughAProxy) {
       {"http://127.0.0.1:" + port + "/v1/chat/completions", "direct", 0},
       {"http://localhost:" + port + "/v1/models", "direct", 0},
       {"http://LocalHost:" + port + "/v1/models", "direct", 0},
+      // libcurl reads 127.0.0.1 written as one number, and so connects to this machine.
+      {"http://2130706433:" + port + "/v1/models", "direct", 0},
       {"http://sprelo-test.invalid/models/a.bin", "via the proxy", 1},
       // The choice is made again for the redirect's target.
       {"http://sprelo-test.invalid/jump", "direct", 1},

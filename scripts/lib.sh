@@ -17,6 +17,8 @@ SPRELO_PACKAGES=(
   libwhisper-dev libggml-dev llama.cpp-tools libminiaudio-dev
   nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libssl-dev
   libopus-dev libogg-dev libbrotli-dev
+  # The authorities that HTTPS requests trust; without them none succeeds.
+  ca-certificates
   whisper.cpp-tools
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
 )

@@ -1,13 +1,17 @@
 #include "winshell/endpoints.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/byo/client.h"
 #include "core/byo/probe.h"
 #include "core/i18n/strings.h"
+#include "core/net/http.h"
+#include "core/net/loopback.h"
 #include "core/store/runtime_services.h"
+#include "core/text/ascii.h"
 #include "core/text/words.h"
-#include "winshell/loopback_url.h"
 
 namespace sprelo {
 namespace {
@@ -15,6 +19,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string compact(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// No request could carry such a text: the HTTP client refuses it in a header,
+// and libcurl in a URL.
+bool holds_control_character(std::string_view text) { return std::ranges::any_of(text, is_ascii_control); }
 
 std::string refused_text(std::uint32_t error) {
   return translate_with("credentials.refused", "Windows credential storage refused this (error {error})",
@@ -52,15 +60,19 @@ std::expected<EndpointView, std::string> store_endpoint(CredentialStore& store, 
                                                         std::string_view key, bool clear_key) {
   EndpointRecord record{.base_url = normalize_base_url(base_url), .model = {}, .key = std::nullopt};
   if (record.base_url.empty()) return std::unexpected("an endpoint needs a URL");
+  if (!is_http_url(record.base_url)) return std::unexpected("the address must start with http:// or https://");
   record.model = trim_white_space(model);
   if (record.model.empty()) return std::unexpected("an endpoint needs a model name");
+  const bool new_key = !clear_key && !trim_white_space(key).empty();
+  if (holds_control_character(record.base_url) || holds_control_character(record.model) ||
+      (new_key && holds_control_character(key))) {
+    return std::unexpected("an endpoint cannot contain control characters");
+  }
 
   auto stored = credential_read(store, target);
-  if (clear_key) {
-    record.key = std::nullopt;
-  } else if (!trim_white_space(key).empty()) {
+  if (new_key) {
     record.key = std::string(key);
-  } else if (stored) {
+  } else if (!clear_key && stored) {
     record.key = std::move(stored->key);
   }
 

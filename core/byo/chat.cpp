@@ -131,7 +131,7 @@ ChatOutcome chat_via_endpoint(const HttpAgent& agent, const EndpointClient& clie
   request.body = chat_request_body(client, system_text, user_text, max_tokens);
 
   const auto answer = ask_endpoint(agent, request, /*read_success_body=*/true);
-  if (!answer) return ChatOutcome::unreachable();
+  if (!answer) return ChatOutcome::unreachable(answer.error());
   if (auto failed = outcome_for_failed_status(answer->head.status)) return *std::move(failed);
   if (!answer->body) return ChatOutcome::protocol();
   const auto messages = read_chat_response(*answer->body);

@@ -1,5 +1,8 @@
 #include "core/byo/client.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "core/text/words.h"
 
 namespace sprelo {
@@ -15,18 +18,39 @@ std::string_view without_trailing_slashes(std::string_view text) {
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
-// Reads a 2xx answer's body and nothing of any other answer.
+// True when the answer's Content-Length is beyond ENDPOINT_MAX_BODY_BYTES.
+bool announces_too_long_body(const HttpHead& head) {
+  const auto length = head.header("Content-Length");
+  if (!length) return false;
+  std::uint64_t bytes = 0;
+  const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), bytes);
+  if (end != length->data() + length->size()) return false;
+  return error == std::errc::result_out_of_range || (error == std::errc() && bytes > ENDPOINT_MAX_BODY_BYTES);
+}
+
+// Reads a 2xx answer's body up to ENDPOINT_MAX_BODY_BYTES and nothing of any
+// other answer. A longer body ends the exchange as soon as it shows: at a
+// Content-Length beyond the bound, or at the piece that crosses it.
 class SuccessBodySink final : public HttpBodySink {
  public:
   explicit SuccessBodySink(bool read_success_body) : read_success_body_(read_success_body) {}
 
-  bool accept_head(const HttpHead& head) override { return read_success_body_ && is_success(head.status); }
+  bool accept_head(const HttpHead& head) override {
+    if (!read_success_body_ || !is_success(head.status)) return false;
+    too_long = announces_too_long_body(head);
+    return !too_long;
+  }
   bool accept_body(std::string_view piece) override {
+    if (piece.size() > ENDPOINT_MAX_BODY_BYTES - body.size()) {
+      too_long = true;
+      return false;
+    }
     body.append(piece);
     return true;
   }
 
   std::string body;
+  bool too_long = false;
 
  private:
   bool read_success_body_;
@@ -61,10 +85,6 @@ EndpointClient::EndpointClient(std::string base_url, std::string model, std::opt
 
 HttpAgent new_http_agent(std::uint64_t timeout_ms) { return HttpAgent(timeout_ms, ENDPOINT_MAX_REDIRECTS); }
 
-HttpAgent new_loopback_http_agent(std::uint64_t timeout_ms) {
-  return HttpAgent(timeout_ms, ENDPOINT_MAX_REDIRECTS, HttpProxy::Direct);
-}
-
 EndpointClient new_endpoint_client(std::string base_url, std::string model, std::optional<std::string> key,
                                    std::uint64_t timeout_ms, bool external, bool thinking_off,
                                    std::string system_prompt) {
@@ -85,15 +105,16 @@ HttpRequest endpoint_request(const EndpointClient& client, HttpMethod method, st
   return request;
 }
 
-std::optional<EndpointAnswer> ask_endpoint(const HttpAgent& agent, const HttpRequest& request, bool read_success_body) {
+std::expected<EndpointAnswer, std::string> ask_endpoint(const HttpAgent& agent, const HttpRequest& request,
+                                                        bool read_success_body) {
   SuccessBodySink sink(read_success_body);
   auto head = agent.stream(request, sink);
   if (head) {
-    const bool read = read_success_body && is_success(head->status);
+    const bool read = read_success_body && is_success(head->status) && !sink.too_long;
     return EndpointAnswer{std::move(*head), read ? std::optional(std::move(sink.body)) : std::nullopt};
   }
   if (head.error().head) return EndpointAnswer{std::move(*head.error().head), std::nullopt};
-  return std::nullopt;
+  return std::unexpected(std::move(head.error().text));
 }
 
 std::optional<ChatOutcome> outcome_for_failed_status(std::uint16_t status) {

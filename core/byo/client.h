@@ -4,7 +4,9 @@
 // outcome of a chat or transcription request. A client is read-only once
 // built and never retries; nothing here logs, and no key ever goes into a text.
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,26 +23,34 @@ class ChatOutcome {
   enum class Kind : std::uint8_t { Text, Unreachable, RateLimited, AuthRejected, Protocol, Empty, ReasoningOnly, TooLong };
 
   // The answer: reasoning removed, trimmed, never empty.
-  static ChatOutcome text(std::string answer) { return {Kind::Text, std::move(answer)}; }
-  static ChatOutcome unreachable() { return {Kind::Unreachable, {}}; }
-  static ChatOutcome rate_limited() { return {Kind::RateLimited, {}}; }
-  static ChatOutcome auth_rejected() { return {Kind::AuthRejected, {}}; }
-  static ChatOutcome protocol() { return {Kind::Protocol, {}}; }
-  static ChatOutcome empty() { return {Kind::Empty, {}}; }
-  static ChatOutcome reasoning_only() { return {Kind::ReasoningOnly, {}}; }
-  static ChatOutcome too_long() { return {Kind::TooLong, {}}; }
+  static ChatOutcome text(std::string answer) { return {Kind::Text, std::move(answer), {}}; }
+  // `reason`: why no answer came, as the HTTP client said it, for the log.
+  static ChatOutcome unreachable(std::string reason = {}) { return {Kind::Unreachable, {}, std::move(reason)}; }
+  static ChatOutcome rate_limited() { return {Kind::RateLimited, {}, {}}; }
+  static ChatOutcome auth_rejected() { return {Kind::AuthRejected, {}, {}}; }
+  static ChatOutcome protocol() { return {Kind::Protocol, {}, {}}; }
+  static ChatOutcome empty() { return {Kind::Empty, {}, {}}; }
+  static ChatOutcome reasoning_only() { return {Kind::ReasoningOnly, {}, {}}; }
+  static ChatOutcome too_long() { return {Kind::TooLong, {}, {}}; }
 
   Kind kind() const { return kind_; }
   // The answer of Text; empty for every other kind.
   const std::string& text() const { return text_; }
+  // Unreachable: why, when the client said (a refused redirect names its
+  // target); never holds a key. Empty for every other kind.
+  const std::string& reason() const { return reason_; }
 
-  bool operator==(const ChatOutcome&) const = default;
+  // The same kind and, for Text, the same answer: the reason is a note for
+  // the log, not part of the outcome.
+  bool operator==(const ChatOutcome& other) const { return kind_ == other.kind_ && text_ == other.text_; }
 
  private:
-  ChatOutcome(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+  ChatOutcome(Kind kind, std::string text, std::string reason)
+      : kind_(kind), text_(std::move(text)), reason_(std::move(reason)) {}
 
   Kind kind_;
   std::string text_;
+  std::string reason_;
 };
 
 // The kind word of a failure, as the pipeline logs it after "failed:":
@@ -84,10 +94,6 @@ class EndpointClient final : public CleanupBackend {
 // statuses are answers for the caller to classify.
 HttpAgent new_http_agent(std::uint64_t timeout_ms);
 
-// new_http_agent for a server on this machine: it never goes through a proxy
-// that the environment names.
-HttpAgent new_loopback_http_agent(std::uint64_t timeout_ms);
-
 // A client whose agent is new_http_agent(timeout_ms). The base URL is kept as
 // given: callers normalise it first.
 EndpointClient new_endpoint_client(std::string base_url, std::string model, std::optional<std::string> key,
@@ -103,16 +109,22 @@ std::string normalize_base_url(std::string_view text);
 // stripped of trailing "/" in front, and the key header when the client has a key.
 HttpRequest endpoint_request(const EndpointClient& client, HttpMethod method, std::string_view path);
 
+// The longest answer body read from an endpoint: far more than any transcript
+// or repair, far less than would strain the machine or the time-out.
+inline constexpr std::size_t ENDPOINT_MAX_BODY_BYTES = 8 << 20;
+
 // What came back from an endpoint: its head, and for a 2xx status its body
-// when that arrived whole (absent when it broke). No other status's body is read.
+// when that arrived whole within ENDPOINT_MAX_BODY_BYTES (absent when it
+// broke or grew longer: the exchange ends there). No other status's body is read.
 struct EndpointAnswer {
   HttpHead head;
   std::optional<std::string> body;
 };
 
-// Sends the request; nothing when no HTTP answer arrived at all. With
-// `read_success_body` false no body is read whatever the status.
-std::optional<EndpointAnswer> ask_endpoint(const HttpAgent& agent, const HttpRequest& request, bool read_success_body);
+// Sends the request; the HTTP client's failure text when no HTTP answer
+// arrived at all. With `read_success_body` false no body is read whatever the status.
+std::expected<EndpointAnswer, std::string> ask_endpoint(const HttpAgent& agent, const HttpRequest& request,
+                                                        bool read_success_body);
 
 // The outcome of a status outside 200..299: AuthRejected for 401 and 403,
 // RateLimited for 429, Protocol for any other; nothing for 2xx.

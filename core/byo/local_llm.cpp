@@ -38,11 +38,8 @@ constexpr std::uint32_t MIN_ANSWER_TOKENS = 32;
 std::string base_url_of(std::uint16_t port) { return std::format("http://127.0.0.1:{}", port); }
 
 EndpointClient server_client(std::uint16_t port, std::string system_prompt, std::uint64_t timeout_ms) {
-  EndpointClient client = new_endpoint_client(base_url_of(port), std::string(SERVER_MODEL_NAME), std::nullopt,
-                                              timeout_ms, /*external=*/false, /*thinking_off=*/true,
-                                              std::move(system_prompt));
-  client.agent = new_loopback_http_agent(timeout_ms);
-  return client;
+  return new_endpoint_client(base_url_of(port), std::string(SERVER_MODEL_NAME), std::nullopt, timeout_ms,
+                             /*external=*/false, /*thinking_off=*/true, std::move(system_prompt));
 }
 
 std::uint32_t saturating_sub(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0; }
@@ -153,7 +150,7 @@ std::expected<std::uint16_t, EngineError> free_loopback_port() {
 
 std::expected<void, EngineError> wait_until_healthy(std::uint16_t port, const HealthPacing& pacing) {
   const auto deadline = pacing.now() + HEALTH_DEADLINE;
-  const HttpAgent agent = new_loopback_http_agent(HEALTH_TIMEOUT_MS);
+  const HttpAgent agent = new_http_agent(HEALTH_TIMEOUT_MS);
   const HttpRequest request{.method = HttpMethod::Get, .url = base_url_of(port) + std::string(HEALTH_PATH)};
   while (pacing.now() < deadline) {
     const auto answer = ask_endpoint(agent, request, /*read_success_body=*/false);

@@ -98,7 +98,7 @@ ChatOutcome transcribe_via_endpoint(const HttpAgent& agent, const EndpointClient
   request.body = transcription_form(client.model, language, wav);
 
   const auto answer = ask_endpoint(agent, request, /*read_success_body=*/true);
-  if (!answer) return ChatOutcome::unreachable();
+  if (!answer) return ChatOutcome::unreachable(answer.error());
   if (auto failed = outcome_for_failed_status(answer->head.status)) return *std::move(failed);
   if (!answer->body) return ChatOutcome::protocol();
   const auto text = read_transcription_response(*answer->body);

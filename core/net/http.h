@@ -1,9 +1,11 @@
 #pragma once
 // The program's HTTP(S) client: one blocking request per call on the calling
 // thread, http and https only, with one overall time-out that is never "no
-// limit" and a bounded number of redirects. Error statuses (4xx, 5xx) are
-// ordinary answers for the caller to judge; a failure says whether the
-// answer's head had arrived before the exchange broke.
+// limit" and a bounded number of redirects. What the caller sends stays where
+// it was sent: a request to this machine never goes through a proxy, a POST
+// never leaves its origin, and nothing follows a redirect from https to http.
+// Error statuses (4xx, 5xx) are ordinary answers for the caller to judge; a
+// failure says whether the answer's head had arrived before the exchange broke.
 
 #include <cstdint>
 #include <expected>
@@ -23,12 +25,18 @@ struct HttpHeader {
 
 enum class HttpMethod : std::uint8_t { Get, Post };
 
+// True when the URL starts with "http://" or "https://", in any ASCII case.
+// Nothing else is sent: libcurl would guess http for a URL without a scheme
+// and send a key meant for https in clear text.
+bool is_http_url(std::string_view url);
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
-  std::string url{};  // http:// or https:// only
+  std::string url{};  // is_http_url; any other is refused before a connection
   // Sent as given, in order. Besides these only what the protocol itself needs
-  // goes out (Host, Content-Length, Accept, Range below). A name or value
-  // holding a line break or NUL is refused before anything is sent.
+  // goes out (Host, Content-Length, Accept, Range below). An empty name, or a
+  // name or value holding a control character (U+0000..U+001F but tab, or
+  // U+007F), is refused before anything is sent.
   std::vector<HttpHeader> headers{};
   std::string body{};  // sent with Post, also when empty
   // Asks for the body from this byte offset on ("Range: bytes={}-"). The server
@@ -57,9 +65,12 @@ struct HttpResponse {
 // timed out or was cut short, or it was one redirect more than the limit. It
 // is absent when no answer came at all: refused connection, unknown host, TLS
 // failure, time-out or dropped connection before the head, a redirect whose
-// target did not answer, a URL or header that cannot be sent.
+// target did not answer or may not be followed, a URL or header that cannot
+// be sent.
 struct HttpFailure {
-  std::string text;  // the client's English description; never holds a header value
+  // The client's English description, for the log; a refused redirect names
+  // its target. Never holds a header value.
+  std::string text;
   std::optional<HttpHead> head;
 };
 
@@ -76,23 +87,35 @@ class HttpBodySink {
   virtual bool accept_body(std::string_view piece) = 0;
 };
 
-// Whether requests may go through a proxy named by the environment
-// (http_proxy, https_proxy, all_proxy, no_proxy). A server on this machine is
-// reached with Direct, so that no proxy ever sees or breaks that traffic.
-enum class HttpProxy : std::uint8_t { FromEnvironment, Direct };
-
 // How requests are made. A plain value, cheap to copy and safe to use from
 // several threads at once: every request opens its own connection.
+//
+// Proxies: a request whose host is this machine (is_loopback_host) always
+// goes direct; any other may go through a proxy that the environment names
+// (http_proxy, https_proxy, all_proxy, no_proxy). The choice is made for each
+// request and each redirect it follows.
+//
+// Redirects (301, 302, 303, 307 and 308 with a Location) are followed by the
+// client itself, each hop its own request: 307 and 308 repeat the method and
+// body, the others continue as a GET without a body. An exchange that began
+// as a POST follows only within its origin (scheme, host and port); no
+// exchange follows from https to http. A redirect it may not follow ends the
+// exchange without an answer, the target named in the failure's text. The
+// "Authorization" header goes only to the request's own origin.
 class HttpAgent {
  public:
   // `timeout_ms` bounds each request as a whole: connecting, sending and
-  // receiving. A zero time-out counts as one millisecond. At most
-  // `max_redirects` redirects are followed (0: none, the redirect is the answer).
-  HttpAgent(std::uint64_t timeout_ms, std::uint32_t max_redirects, HttpProxy proxy = HttpProxy::FromEnvironment);
+  // receiving, over all its redirects. A zero time-out counts as one
+  // millisecond. At most `max_redirects` redirects are followed (0: none, the
+  // redirect is the answer).
+  HttpAgent(std::uint64_t timeout_ms, std::uint32_t max_redirects);
 
   std::uint64_t timeout_ms() const { return timeout_ms_; }
   std::uint32_t max_redirects() const { return max_redirects_; }
-  HttpProxy proxy() const { return proxy_; }
+
+  // Trusts the certificate authorities of this PEM file instead of the
+  // system's. Only tests call it, with an authority they made themselves.
+  void trust_only_authorities_in(std::string pem_file) { authorities_file_ = std::move(pem_file); }
 
   // Sends the request and reads the whole answer into memory.
   std::expected<HttpResponse, HttpFailure> send(const HttpRequest& request) const;
@@ -105,7 +128,7 @@ class HttpAgent {
  private:
   std::uint64_t timeout_ms_;
   std::uint32_t max_redirects_;
-  HttpProxy proxy_;
+  std::optional<std::string> authorities_file_;
 };
 
 }  // namespace sprelo

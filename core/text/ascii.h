@@ -12,6 +12,10 @@ namespace sprelo {
 // 'A'..'Z' lower-cased; every other byte unchanged.
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// U+0000..U+001F and U+007F. In UTF-8 these bytes never occur inside another
+// character, so a byte test finds exactly these characters.
+constexpr bool is_ascii_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
 // The text with its ASCII letters lower-cased.
 inline std::string ascii_lower_case(std::string_view text) {
   std::string out(text);

@@ -13,6 +13,7 @@ inline void PrintTo(const ChatOutcome& outcome, std::ostream* out) {
     *out << "Text(\"" << outcome.text() << "\")";
   } else {
     *out << outcome_kind(outcome).value_or("too-long");
+    if (!outcome.reason().empty()) *out << " (" << outcome.reason() << ")";
   }
 }
 

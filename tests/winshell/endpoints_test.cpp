@@ -77,19 +77,36 @@ TEST_F(EndpointCommands, TheKeyIsKeptReplacedOrCleared) {
 }
 
 TEST_F(EndpointCommands, InputErrorsWriteAndPostNothing) {
+  const std::string_view no_scheme = "the address must start with http:// or https://";
+  const std::string_view control = "an endpoint cannot contain control characters";
   const struct {
     std::string_view base_url;
     std::string_view model;
+    std::string_view key;
     std::string_view error;
   } cases[] = {
-      {"", "m", "an endpoint needs a URL"},
-      {" /v1/ ", "m", "an endpoint needs a URL"},
-      {"http://h", " \t", "an endpoint needs a model name"},
+      {"", "m", "k", "an endpoint needs a URL"},
+      {" /v1/ ", "m", "k", "an endpoint needs a URL"},
+      {"http://h", " \t", "k", "an endpoint needs a model name"},
+      {"127.0.0.1:8080/v1", "m", "k", no_scheme},
+      {"api.example.com/v1", "m", "k", no_scheme},
+      {"ftp://h", "m", "k", no_scheme},
+      {"http:/h", "m", "k", no_scheme},
+      {"http://h\x01/v1", "m", "k", control},
+      {"http://h/\x7f", "m", "k", control},
+      {"http://h\t/v1", "m", "k", control},
+      {"http://h", "llama\n3", "k", control},
+      {"http://h", "llama\x1f", "k", control},
+      {"http://h", "m", "sk-\x01", control},
+      {"http://h", "m", "sk-1\n", control},
+      {"http://h", "m", "\tsk-1", control},
+      {"http://h", "m", std::string_view("sk\0-1", 5), control},
+      {"http://h", "m", "sk-\x7f", control},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, c.base_url, c.model, "k", false),
+    EXPECT_EQ(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, c.base_url, c.model, c.key, false),
               std::unexpected(std::string(c.error)))
-        << c.base_url;
+        << c.base_url << " " << c.model;
   }
   EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET), NOTHING_STORED);
   EXPECT_TRUE(window.posted.empty());

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <format>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/byo_printers.h"
@@ -195,6 +197,62 @@ TEST(ChatViaEndpoint, EndsAsUnreachableOrProtocolWhenTheExchangeBreaks) {
     closed_port = gone.port();
   }
   EXPECT_EQ(chat(client_for(std::format("http://127.0.0.1:{}", closed_port))), ChatOutcome::unreachable());
+}
+
+TEST(ChatViaEndpoint, NeverPostsTheDictationToAnotherOrigin) {
+  EndpointStub elsewhere;
+  elsewhere.answer_with({.body = answer_with_message(R"({"content":"Another host's words."})")});
+  EndpointStub endpoint;
+  const auto client = client_for(endpoint.url(), "sk-secret");
+  for (const int status : {301, 302, 303, 307, 308}) {
+    endpoint.answer_with({.status = status, .body = "", .headers = {{"Location", elsewhere.url("/v1/chat/completions")}}});
+    const ChatOutcome outcome = chat(client);
+    EXPECT_EQ(outcome, ChatOutcome::unreachable()) << status;
+    // The log learns where the answer pointed, and never the key.
+    EXPECT_TRUE(outcome.reason().contains(elsewhere.url("/v1/chat/completions"))) << status << ": " << outcome.reason();
+    EXPECT_FALSE(outcome.reason().contains("sk-secret")) << status;
+  }
+  EXPECT_EQ(elsewhere.count(), 0);
+}
+
+TEST(ChatViaEndpoint, AnAnswerOver8MiBIsAProtocolFailure) {
+  const auto padded_answer = [](std::size_t bytes) {
+    const std::string tail = R"(","choices":[{"message":{"content":"Hi."}}]})";
+    const std::string head = R"({"padding":")";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+  };
+  const std::string over = padded_answer(ENDPOINT_MAX_BODY_BYTES + (1 << 20));
+  const struct {
+    const char* what;
+    RawHttpServer::Script script;
+    ChatOutcome outcome;
+  } cases[] = {
+      {"8 MiB in all", [&](RawConnection& c) {
+         c.read_request();
+         const std::string body = padded_answer(ENDPOINT_MAX_BODY_BYTES);
+         c.send(std::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n{}", body.size(), body));
+       },
+       ChatOutcome::text("Hi.")},
+      {"9 MiB announced", [&](RawConnection& c) {
+         c.read_request();
+         c.send(std::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\n\r\n{}", over.size(), over));
+       },
+       ChatOutcome::protocol()},
+      {"9 MiB in chunks", [&](RawConnection& c) {
+         c.read_request();
+         c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+         for (std::size_t at = 0; at < over.size(); at += 65536) {
+           const std::string_view chunk = std::string_view(over).substr(at, 65536);
+           c.send(std::format("{:x}\r\n{}\r\n", chunk.size(), chunk));
+         }
+         c.send("0\r\n\r\n");
+       },
+       ChatOutcome::protocol()},
+  };
+  for (const auto& c : cases) {
+    RawHttpServer server(c.script);
+    EXPECT_EQ(chat(client_for(server.url(), std::nullopt, false, 60000)), c.outcome) << c.what;
+  }
 }
 
 TEST(CleanupViaEndpoint, SendsTheClientsPromptWithATokenLimitBoundedBothWays) {

@@ -137,6 +137,8 @@ TEST(TranscribeViaEndpoint, ClassifiesEveryAnswer) {
       {"429", 429, R"({"text":"a"})", ChatOutcome::rate_limited()},
       {"413", 413, "", ChatOutcome::protocol()},
       {"500", 500, R"({"text":"a"})", ChatOutcome::protocol()},
+      {"an answer over 8 MiB", 200, R"({"text":")" + std::string(ENDPOINT_MAX_BODY_BYTES, 'a') + R"("})",
+       ChatOutcome::protocol()},
   };
   EndpointStub endpoint;
   const auto client = client_for(endpoint.url());
@@ -152,6 +154,19 @@ TEST(TranscribeViaEndpoint, ClassifiesEveryAnswer) {
   });
   const auto slow = client_for(stalled.url(), std::nullopt, 300);
   EXPECT_EQ(transcribe_via_endpoint(slow.agent, slow, wav, "en"), ChatOutcome::unreachable());
+}
+
+TEST(TranscribeViaEndpoint, NeverSendsTheRecordingToAnotherOrigin) {
+  EndpointStub elsewhere;
+  elsewhere.answer_with({.body = R"({"text":"Another host's words."})"});
+  EndpointStub endpoint;
+  endpoint.answer_with({.status = 307, .body = "", .headers = {{"Location", elsewhere.url("/v1/audio/transcriptions")}}});
+  const auto client = client_for(endpoint.url(), "sk-secret");
+
+  const ChatOutcome outcome = transcribe_via_endpoint(client.agent, client, encode_wav(std::vector<float>(160)), "en");
+  EXPECT_EQ(outcome, ChatOutcome::unreachable());
+  EXPECT_TRUE(outcome.reason().contains(elsewhere.url("/v1/audio/transcriptions"))) << outcome.reason();
+  EXPECT_EQ(elsewhere.count(), 0);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <format>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -129,33 +131,60 @@ TEST(HttpAgent, DeliversErrorStatusesAsAnswers) {
   }
 }
 
-TEST(HttpAgent, RefusesRequestsItMustNotSend) {
+TEST(HttpAgent, RefusesRequestsItMustNotSendBeforeAnyConnection) {
   SeenRequest seen;
   LoopbackHttpServer server([&](httplib::Server& routes) {
     routes.Get("/", [&](const httplib::Request& request, httplib::Response&) { seen.keep(request); });
   });
+  const std::string port = std::to_string(server.port());
   const struct {
     const char* what;
     HttpRequest request;
+    bool sent;
   } cases[] = {
-      {"line feed in a value", {.url = server.url("/"), .headers = {{"Authorization", "Bearer sk-secret\nX-Evil: 1"}}}},
-      {"carriage return in a value", {.url = server.url("/"), .headers = {{"Authorization", "Bearer sk-secret\r"}}}},
-      {"NUL in a value", {.url = server.url("/"), .headers = {{"Authorization", std::string("sk-secret\0x", 11)}}}},
-      {"line feed in a name", {.url = server.url("/"), .headers = {{"X-A\nX-B", "v"}}}},
-      {"empty name", {.url = server.url("/"), .headers = {{"", "sk-secret"}}}},
-      {"ftp", {.url = std::format("ftp://127.0.0.1:{}/", server.port())}},
-      {"file", {.url = "file:///etc/hostname"}},
-      {"no scheme", {.url = "not a url"}},
+      {"line feed in a value", {.url = server.url("/"), .headers = {{"Authorization", "Bearer sk-secret\nX-Evil: 1"}}}, false},
+      {"carriage return in a value", {.url = server.url("/"), .headers = {{"Authorization", "Bearer sk-secret\r"}}}, false},
+      {"NUL in a value", {.url = server.url("/"), .headers = {{"Authorization", std::string("sk-secret\0x", 11)}}}, false},
+      {"U+0001 in a value", {.url = server.url("/"), .headers = {{"Authorization", "Bearer sk-\x01secret"}}}, false},
+      {"U+001F in a value", {.url = server.url("/"), .headers = {{"Authorization", "Bearer sk-secret\x1f"}}}, false},
+      {"U+007F in a value", {.url = server.url("/"), .headers = {{"Authorization", "Bearer sk-\x7fsecret"}}}, false},
+      {"line feed in a name", {.url = server.url("/"), .headers = {{"X-A\nX-B", "v"}}}, false},
+      {"U+007F in a name", {.url = server.url("/"), .headers = {{"X-\x7f", "v"}}}, false},
+      {"empty name", {.url = server.url("/"), .headers = {{"", "sk-secret"}}}, false},
+      {"tab in a value", {.url = server.url("/"), .headers = {{"X-Tab", "a\tb"}}}, true},
+      {"no scheme", {.url = "127.0.0.1:" + port + "/", .headers = {{"Authorization", "Bearer sk-secret"}}}, false},
+      {"no scheme, a host name", {.url = "localhost:" + port + "/"}, false},
+      {"ftp", {.url = "ftp://127.0.0.1:" + port + "/"}, false},
+      {"file", {.url = "file:///etc/hostname"}, false},
+      {"a scheme without slashes", {.url = "http:127.0.0.1:" + port + "/"}, false},
+      {"not a url", {.url = "not a url"}, false},
+      {"upper-case scheme", {.url = "HTTP://127.0.0.1:" + port + "/"}, true},
   };
   const HttpAgent agent(5000, 10);
   for (const auto& c : cases) {
+    const int before = seen.count;
     auto answer = agent.send(c.request);
+    EXPECT_EQ(seen.count - before, c.sent ? 1 : 0) << c.what;
+    if (c.sent) {
+      EXPECT_TRUE(answer.has_value()) << c.what << ": " << answer.error().text;
+      continue;
+    }
     ASSERT_FALSE(answer.has_value()) << c.what;
     EXPECT_FALSE(answer.error().head.has_value()) << c.what;
     EXPECT_FALSE(answer.error().text.empty()) << c.what;
     EXPECT_EQ(answer.error().text.find("secret"), std::string::npos) << c.what << ": " << answer.error().text;
   }
-  EXPECT_EQ(seen.count, 0);
+}
+
+TEST(IsHttpUrl, OnlyHttpAndHttpsWrittenOut) {
+  const struct {
+    std::string_view url;
+    bool http;
+  } cases[] = {
+      {"http://h", true},  {"https://h/v1", true}, {"HtTpS://H", true}, {"http:/h", false},
+      {"h:80", false},     {"ftp://h", false},     {" http://h", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_http_url(c.url), c.http) << c.url;
 }
 
 TEST(HttpAgent, FollowsRedirectsUpToItsLimit) {
@@ -181,6 +210,71 @@ TEST(HttpAgent, FollowsRedirectsUpToItsLimit) {
   ASSERT_FALSE(looping.has_value());
   ASSERT_TRUE(looping.error().head.has_value());
   EXPECT_EQ(looping.error().head->status, 302);
+}
+
+TEST(HttpAgent, APostNeverLeavesItsOriginAndTheKeyGoesOnlyToIt) {
+  SeenRequest landed;
+  const auto landing = [&](httplib::Server& routes) {
+    const auto land = [&](const httplib::Request& request, httplib::Response& response) {
+      landed.keep(request);
+      response.set_content("landed", "text/plain");
+    };
+    routes.Get("/landing", land);
+    routes.Post("/landing", land);
+  };
+  LoopbackHttpServer elsewhere(landing);
+  // "/to/{status}/{here|elsewhere}" redirects with that status to "/landing" of either server.
+  LoopbackHttpServer origin([&](httplib::Server& routes) {
+    landing(routes);
+    const auto redirect = [&](const httplib::Request& request, httplib::Response& response) {
+      const bool here = request.matches[2] == "here";
+      response.set_redirect(here ? "/landing" : elsewhere.url("/landing"), std::stoi(request.matches[1]));
+    };
+    routes.Get(R"(/to/(\d+)/(here|elsewhere))", redirect);
+    routes.Post(R"(/to/(\d+)/(here|elsewhere))", redirect);
+  });
+  const struct {
+    HttpMethod method;
+    int status;
+    std::string_view to;
+    std::optional<std::string> landed_as;  // the method that arrived; nothing when refused
+    bool key_sent;
+  } cases[] = {
+      {HttpMethod::Post, 307, "elsewhere", std::nullopt, false},
+      {HttpMethod::Post, 308, "elsewhere", std::nullopt, false},
+      {HttpMethod::Post, 301, "elsewhere", std::nullopt, false},
+      {HttpMethod::Post, 302, "elsewhere", std::nullopt, false},
+      {HttpMethod::Post, 303, "elsewhere", std::nullopt, false},
+      {HttpMethod::Post, 307, "here", "POST", true},
+      {HttpMethod::Post, 308, "here", "POST", true},
+      {HttpMethod::Post, 303, "here", "GET", true},
+      {HttpMethod::Get, 302, "here", "GET", true},
+      {HttpMethod::Get, 307, "elsewhere", "GET", false},
+      {HttpMethod::Get, 301, "elsewhere", "GET", false},
+  };
+  const HttpAgent agent(5000, 10);
+  for (const auto& c : cases) {
+    const std::string what = std::format("{} {} {}", c.method == HttpMethod::Post ? "POST" : "GET", c.status, c.to);
+    const int before = landed.count;
+    auto answer = agent.send({.method = c.method,
+                              .url = origin.url(std::format("/to/{}/{}", c.status, c.to)),
+                              .headers = {{"Authorization", "Bearer sk-secret"}, {"Content-Type", "text/plain"}},
+                              .body = c.method == HttpMethod::Post ? "the dictation" : ""});
+    if (!c.landed_as) {
+      ASSERT_FALSE(answer.has_value()) << what;
+      EXPECT_FALSE(answer.error().head.has_value()) << what;
+      EXPECT_TRUE(answer.error().text.contains(elsewhere.url("/landing"))) << what << ": " << answer.error().text;
+      EXPECT_FALSE(answer.error().text.contains("secret")) << what;
+      EXPECT_EQ(landed.count, before) << what;
+      continue;
+    }
+    ASSERT_TRUE(answer.has_value()) << what << ": " << answer.error().text;
+    EXPECT_EQ(answer->body, "landed") << what;
+    ASSERT_EQ(landed.count, before + 1) << what;
+    EXPECT_EQ(landed.method, *c.landed_as) << what;
+    EXPECT_EQ(landed.body, *c.landed_as == "POST" ? "the dictation" : "") << what;
+    EXPECT_EQ(landed.headers.contains("Authorization"), c.key_sent) << what;
+  }
 }
 
 TEST(HttpAgent, FailsWithoutAHeadWhenNoAnswerArrives) {
@@ -323,27 +417,48 @@ TEST(HttpAgent, TheSinkCanEndTheExchange) {
   EXPECT_THROW((void)agent.stream({.url = server.url("/big")}, throwing), std::runtime_error);
 }
 
-TEST(HttpAgent, ADirectAgentIgnoresTheEnvironmentsProxy) {
-  const auto answering = [](std::string text) {
-    return [text](httplib::Server& routes) {
-      routes.Get(".*", [text](const httplib::Request&, httplib::Response& response) {
-        response.set_content(text, "text/plain");
-      });
-    };
-  };
-  LoopbackHttpServer proxy(answering("via the proxy"));
-  LoopbackHttpServer server(answering("direct"));
+TEST(HttpAgent, RequestsToThisMachineNeverGoThroughAProxy) {
+  LoopbackHttpServer server([](httplib::Server& routes) {
+    routes.Get(".*", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("direct", "text/plain");
+    });
+  });
+  // A proxy that answers everything itself, and sends "/jump" on to the server above.
+  RawHttpServer proxy([&](RawConnection& c) {
+    const std::string request = c.read_request();
+    if (request.contains("/jump ")) {
+      c.send(std::format("HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\n\r\n", server.url("/landed")));
+    } else {
+      c.send("HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\nvia the proxy");
+    }
+  });
   const EnvironmentValue http_proxy("http_proxy", proxy.url().c_str());
   const EnvironmentValue all_proxy("ALL_PROXY", proxy.url().c_str());
   const EnvironmentValue no_proxy("no_proxy", nullptr);
   const EnvironmentValue no_proxy_upper("NO_PROXY", nullptr);
-
-  const auto body_from = [&](HttpProxy use) {
-    auto answer = HttpAgent(5000, 0, use).send({.url = server.url("/health")});
-    return answer ? answer->body : answer.error().text;
+  const std::string port = std::to_string(server.port());
+  const struct {
+    std::string url;
+    std::string body;
+    std::size_t proxied;  // requests the proxy saw
+  } cases[] = {
+      {"http://127.0.0.1:" + port + "/v1/chat/completions", "direct", 0},
+      {"http://localhost:" + port + "/v1/models", "direct", 0},
+      {"http://LocalHost:" + port + "/v1/models", "direct", 0},
+      // libcurl reads 127.0.0.1 written as one number, and so connects to this machine.
+      {"http://2130706433:" + port + "/v1/models", "direct", 0},
+      {"http://sprelo-test.invalid/models/a.bin", "via the proxy", 1},
+      // The choice is made again for the redirect's target.
+      {"http://sprelo-test.invalid/jump", "direct", 1},
   };
-  EXPECT_EQ(body_from(HttpProxy::FromEnvironment), "via the proxy");
-  EXPECT_EQ(body_from(HttpProxy::Direct), "direct");
+  const HttpAgent agent(5000, 10);
+  for (const auto& c : cases) {
+    const std::size_t before = proxy.requests().size();
+    auto answer = agent.send({.url = c.url, .headers = {{"Authorization", "Bearer sk-test"}}});
+    ASSERT_TRUE(answer.has_value()) << c.url << ": " << answer.error().text;
+    EXPECT_EQ(answer->body, c.body) << c.url;
+    EXPECT_EQ(proxy.requests().size() - before, c.proxied) << c.url;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "winshell/loopback_url.h"
+#include "core/net/loopback.h"
 
 #include <algorithm>
 #include <array>
@@ -114,11 +114,13 @@ std::string_view url_host(std::string_view url) {
 
 }  // namespace
 
-bool is_loopback_url(std::string_view url) {
-  const std::string host = ascii_lower_case(url_host(url));
-  if (const auto ipv4 = parse_ipv4(host)) return (*ipv4)[0] == 127;
-  if (const auto ipv6 = parse_ipv6(host)) return *ipv6 == std::array<std::uint16_t, 8>{0, 0, 0, 0, 0, 0, 0, 1};
-  return host == "localhost";
+bool is_loopback_host(std::string_view host) {
+  const std::string lower = ascii_lower_case(host);
+  if (const auto ipv4 = parse_ipv4(lower)) return (*ipv4)[0] == 127;
+  if (const auto ipv6 = parse_ipv6(lower)) return *ipv6 == std::array<std::uint16_t, 8>{0, 0, 0, 0, 0, 0, 0, 1};
+  return lower == "localhost";
 }
+
+bool is_loopback_url(std::string_view url) { return is_loopback_host(url_host(url)); }
 
 }  // namespace sprelo

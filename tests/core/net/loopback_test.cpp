@@ -1,4 +1,4 @@
-#include "winshell/loopback_url.h"
+#include "core/net/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,19 @@ TEST(IsLoopbackUrl, OnlyHostsOfThisMachineAreLoopback) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_loopback_url(c.url), c.loopback) << c.url;
+}
+
+// The HTTP client asks about the host libcurl read from the URL, which has
+// no scheme, port or brackets left around it.
+TEST(IsLoopbackHost, TheBareHostOfThisMachine) {
+  const struct {
+    std::string_view host;
+    bool loopback;
+  } cases[] = {
+      {"127.0.0.1", true}, {"127.9.8.7", true}, {"LocalHost", true}, {"::1", true}, {"0:0:0:0:0:0:0:1", true},
+      {"::ffff:127.0.0.1", false}, {"localhost.example", false}, {"10.0.0.1", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_loopback_host(c.host), c.loopback) << c.host;
 }
 
 }  // namespace

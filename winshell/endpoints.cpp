@@ -5,9 +5,9 @@
 #include "core/byo/client.h"
 #include "core/byo/probe.h"
 #include "core/i18n/strings.h"
+#include "core/net/loopback_url.h"
 #include "core/store/runtime_services.h"
 #include "core/text/words.h"
-#include "winshell/loopback_url.h"
 
 namespace sprelo {
 namespace {

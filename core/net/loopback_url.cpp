@@ -1,4 +1,4 @@
-#include "winshell/loopback_url.h"
+#include "core/net/loopback_url.h"
 
 #include <algorithm>
 #include <array>

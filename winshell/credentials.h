@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/byo/endpoint_record.h"
+
 namespace sprelo {
 
 // The credential target names of the two endpoints.
@@ -32,15 +34,6 @@ class CredentialStore {
   // Deletes the target's credential, or gives the system's error code
   // (CREDENTIAL_NOT_FOUND when there is none).
   virtual std::expected<void, std::uint32_t> delete_generic(std::string_view target) = 0;
-};
-
-// What one credential holds.
-struct EndpointRecord {
-  std::string base_url;            // normalize_base_url's form when stored by store_endpoint
-  std::string model;               // trimmed when stored by store_endpoint
-  std::optional<std::string> key;  // sent as a bearer token; none when no key is stored
-
-  bool operator==(const EndpointRecord&) const = default;
 };
 
 // The blob text "1\n{base_url}\n{key}\n{model}", each field with "\" doubled

@@ -41,6 +41,15 @@ void migrate_legacy_languages(const JsonValue& document, Settings& settings) {
   }
 }
 
+std::expected<Settings, std::string> parse_settings_file(std::string_view bytes) {
+  auto document = parse_json(bytes, DuplicateKeys::LastWins);
+  if (!document) return std::unexpected(std::move(document.error()));
+  auto settings = settings_from_value(*document);
+  if (!settings) return std::unexpected(std::move(settings.error()));
+  migrate_legacy_languages(*document, *settings);
+  return settings;
+}
+
 std::expected<LoadedSettings, EngineError> create_settings_file(const std::filesystem::path& data_dir) {
   const Settings settings = new_file_settings();
   if (auto written = write_settings(settings, data_dir); !written) return std::unexpected(written.error());
@@ -65,18 +74,24 @@ std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::
   if (!bytes) return settings_error(std::format("read {}: {}", path_text(path), bytes.error()));
   if (!bytes->has_value()) return create_settings_file(data_dir);
 
-  // A file that cannot be parsed is copied aside first, since the next save
-  // from the settings window replaces it.
-  auto unparsable = [&](const std::string& error) {
+  auto settings = parse_settings_file(**bytes);
+  if (!settings) {
+    // A file that cannot be parsed is copied aside first, since the next save
+    // from the settings window replaces it.
     keep_bad_copy(path, **bytes);
-    return settings_error(std::format("parse {}: {}", path_text(path), error));
-  };
-  auto document = parse_json(**bytes, DuplicateKeys::LastWins);
-  if (!document) return unparsable(document.error());
-  auto settings = settings_from_value(*document);
-  if (!settings) return unparsable(settings.error());
-  migrate_legacy_languages(*document, *settings);
+    return settings_error(std::format("parse {}: {}", path_text(path), settings.error()));
+  }
   return LoadedSettings{std::move(*settings), false};
+}
+
+std::expected<std::optional<Settings>, EngineError> read_settings(const std::filesystem::path& data_dir) {
+  const std::filesystem::path path = settings_path(data_dir);
+  auto bytes = read_store_file(path);
+  if (!bytes) return settings_error(std::format("read {}: {}", path_text(path), bytes.error()));
+  if (!bytes->has_value()) return std::nullopt;
+  auto settings = parse_settings_file(**bytes);
+  if (!settings) return settings_error(std::format("parse {}: {}", path_text(path), settings.error()));
+  return std::move(*settings);
 }
 
 std::expected<void, EngineError> write_settings(const Settings& settings, const std::filesystem::path& data_dir) {

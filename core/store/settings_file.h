@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/base/outcomes.h"
@@ -35,6 +36,11 @@ struct LoadedSettings {
 // when the file exists but cannot be read, "parse {}: {}" when it is not a
 // valid record, or the write's error for a new file.
 std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::path& data_dir);
+
+// Reads "settings.json" without writing anything: none when it does not
+// exist, the load's "read {}: {}" or "parse {}: {}" errors otherwise (no
+// ".bad" copy is kept). For a writer that changes one member of the file.
+std::expected<std::optional<Settings>, EngineError> read_settings(const std::filesystem::path& data_dir);
 
 // Writes the whole record, creating the data directory. Errors, of kind
 // Settings: "create {}: {}", "serialize: {}" or "write {}: {}"; on failure the

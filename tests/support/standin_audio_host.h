@@ -38,7 +38,13 @@ class StandinAudioHost final : public AudioHost {
     with_lock([&] { control_->config = std::move(config); });
   }
   void fail_build(std::optional<std::string> error) { with_lock([&] { control_->build_error = std::move(error); }); }
-  void fail_play(std::optional<std::string> error) { with_lock([&] { control_->play_error = std::move(error); }); }
+  // Plays fail with `error` once `plays_first` more of them have succeeded.
+  void fail_play(std::optional<std::string> error, int plays_first = 0) {
+    with_lock([&] {
+      control_->play_error = std::move(error);
+      control_->plays_before_error = control_->plays + plays_first;
+    });
+  }
   void fail_pause(std::optional<std::string> error) { with_lock([&] { control_->pause_error = std::move(error); }); }
 
   // Queues a block for the audio thread when the stream plays; drops it otherwise.
@@ -81,6 +87,7 @@ class StandinAudioHost final : public AudioHost {
     std::expected<InputConfig, std::string> config;
     std::optional<std::string> build_error, play_error, pause_error;
     int builds = 0, plays = 0, pauses = 0;
+    int plays_before_error = 0;
     std::optional<InputConfig> built_config;
     bool playing = false;
     bool in_callback = false;
@@ -109,7 +116,9 @@ class StandinAudioHost final : public AudioHost {
     std::expected<void, std::string> play() override {
       std::lock_guard lock(control_->mutex);
       ++control_->plays;
-      if (control_->play_error) return std::unexpected(*control_->play_error);
+      if (control_->play_error && control_->plays > control_->plays_before_error) {
+        return std::unexpected(*control_->play_error);
+      }
       control_->playing = true;
       control_->changed.notify_all();
       return {};

@@ -110,6 +110,22 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_TRUE(std::filesystem::exists(path / "inside"));
 }
 
+TEST(SettingsFile, ReadingWithoutLoadingWritesNothing) {
+  testing::TempDir dir;
+  const auto path = settings_path(dir.path());
+  EXPECT_EQ(read_settings(dir.path()).value(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  testing::write_file_bytes(path, R"({"languages": {"languages": ["Urdu"]}})");
+  EXPECT_EQ(read_settings(dir.path()).value()->primary_language, Language::Urdu);
+
+  testing::write_file_bytes(path, "{");
+  auto unparsable = read_settings(dir.path());
+  ASSERT_FALSE(unparsable);
+  EXPECT_TRUE(unparsable.error().text().starts_with("parse " + path_text(path) + ": ")) << unparsable.error().text();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.json.bad"));
+}
+
 TEST(SettingsFile, WriteFailuresAreReportedNeverSilent) {
   testing::TempDir dir;
   // A folder in the file's place.

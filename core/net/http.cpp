@@ -205,6 +205,11 @@ std::expected<HttpHead, HttpFailure> HttpAgent::stream(const HttpRequest& reques
     options_set = options_set && curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK;
   }
   if (request.range_from) options_set = options_set && curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str()) == CURLE_OK;
+  if (request.stall_seconds) {
+    const long seconds = static_cast<long>(std::max<std::uint32_t>(*request.stall_seconds, 1));
+    options_set = options_set && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+                  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds) == CURLE_OK;
+  }
   if (!options_set) return std::unexpected(no_answer("the HTTP library refused the request's settings"));
 
   const CURLcode result = curl_easy_perform(curl);

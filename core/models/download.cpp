@@ -82,9 +82,9 @@ class StagingSink final : public HttpBodySink {
                            head.header("content-range").and_then(content_range_start) == start_size_;
     const std::optional<std::uint64_t> length =
         head.header("content-length").and_then([](std::string_view value) { return parse_content_length(value); });
-    std::uint64_t total = entry_.bytes;
-    if (length && (!continues || *length <= UINT64_MAX - start_size_)) total = continues ? *length + start_size_ : *length;
-    total_ = total;
+    total_ = entry_.bytes;
+    if (length && !continues) total_ = *length;
+    if (length && continues && *length <= UINT64_MAX - start_size_) total_ = *length + start_size_;
     auto file = continues ? FileWriter::open_at_end(staging_) : FileWriter::create_or_truncate(staging_);
     if (!file) {
       local_failure_ = file.error().message();

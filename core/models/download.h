@@ -29,8 +29,8 @@ struct DownloadEnvironment {
   std::string host_origin{MODEL_HOST_ORIGIN};  // scheme and host of the download addresses, no "/" after it
   MonotonicClock clock = std::chrono::steady_clock::now;  // paces the progress events
   Sleeper sleep = sleep_on_this_thread;                   // the pauses between attempts
-  // An answer that sends nothing for this long fails its attempt, which is
-  // then retried from where the staging file ends.
+  // An answer that sends nothing (less than a byte a second) for this long
+  // fails its attempt, which is then retried from where the staging file ends.
   std::chrono::seconds stall_limit{60};
 };
 

@@ -24,11 +24,14 @@ namespace sprelo {
 inline constexpr std::string_view MODEL_HOST_ORIGIN = "https://huggingface.co";
 
 // What a download reaches outside itself. Tests point `host_origin` at a
-// server on 127.0.0.1 and give a clock and a pause of their own.
+// server on 127.0.0.1 and give a clock, a pause and a stall limit of their own.
 struct DownloadEnvironment {
   std::string host_origin{MODEL_HOST_ORIGIN};  // scheme and host of the download addresses, no "/" after it
   MonotonicClock clock = std::chrono::steady_clock::now;  // paces the progress events
   Sleeper sleep = sleep_on_this_thread;                   // the pauses between attempts
+  // An answer that sends nothing (less than a byte a second) for this long
+  // fails its attempt, which is then retried from where the staging file ends.
+  std::chrono::seconds stall_limit{60};
 };
 
 // The address of the entry's file: the origin, "/", the repository,
@@ -71,9 +74,14 @@ inline constexpr unsigned DOWNLOAD_MAX_ATTEMPTS = 60;
 inline constexpr unsigned DOWNLOAD_MAX_FAILURES_WITHOUT_PROGRESS = 4;
 
 // Downloads the entry's file into `folder` (created when missing). A final
-// file that is already valid is kept without a request; one that is not is
-// deleted and downloaded again. Pauses between attempts last 1, 2, 4 or 8
-// seconds, doubling with each attempt that added nothing.
+// file that is already valid is kept without a request; one whose digest
+// differs is deleted and downloaded again; one that cannot be read is left
+// alone and the download ends with the read error. Pauses between attempts
+// last 1, 2, 4 or 8 seconds, doubling with each attempt that added nothing.
+// No byte beyond the catalog size is written. A staging file left from before
+// this call that fails verification is deleted and fetched once more from its
+// first byte; only a file this call wrote from its first byte is a checksum
+// mismatch.
 DownloadOutcome download_model_file(const std::filesystem::path& folder, const CatalogEntry& entry,
                                     const DownloadProgressFn& progress, const DownloadEnvironment& environment);
 

@@ -109,11 +109,10 @@ bool download_selectable(const std::filesystem::path& data_dir, const CatalogEnt
 
 void model_download_worker(EventSink& events, const std::filesystem::path& data_dir, const CatalogEntry& entry,
                            bool select, const DownloadEnvironment& environment) {
-  const std::filesystem::path folder = models_dir(data_dir);
-  const DownloadClaim claim((folder / entry.file).lexically_normal());
-
   // No progress event in the first 100 ms: a model already in place reports only its end.
   std::chrono::steady_clock::time_point last_event = environment.clock();
+  const std::filesystem::path folder = models_dir(data_dir);
+  const DownloadClaim claim((folder / entry.file).lexically_normal());
   const DownloadProgressFn progress = [&](std::uint64_t downloaded, std::uint64_t total) {
     const auto now = environment.clock();
     if (now - last_event < DOWNLOAD_PROGRESS_INTERVAL) return;

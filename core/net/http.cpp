@@ -209,6 +209,7 @@ struct HopSettings {
   bool stop_at_redirects;
   const std::optional<std::string>& authorities_file;
   const std::optional<std::uint64_t>& range_from;
+  const std::optional<std::uint32_t>& stall_seconds;
 };
 
 std::expected<HopEnd, HttpFailure> perform(const Hop& hop, const HopSettings& settings, HttpBodySink& sink) {
@@ -275,6 +276,11 @@ std::expected<HopEnd, HttpFailure> perform(const Hop& hop, const HopSettings& se
                   curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr) == CURLE_OK;
   }
   if (settings.range_from) options_set = options_set && curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str()) == CURLE_OK;
+  if (settings.stall_seconds) {
+    const long seconds = static_cast<long>(std::max<std::uint32_t>(*settings.stall_seconds, 1));
+    options_set = options_set && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+                  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds) == CURLE_OK;
+  }
   if (!options_set) return std::unexpected(no_answer("the HTTP library refused the request's settings"));
 
   const CURLcode result = curl_easy_perform(curl);
@@ -373,7 +379,8 @@ std::expected<HttpHead, HttpFailure> HttpAgent::stream(const HttpRequest& reques
     const HopSettings settings{.timeout_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(left.count(), 1)),
                                .stop_at_redirects = max_redirects_ > 0,
                                .authorities_file = authorities_file_,
-                               .range_from = request.range_from};
+                               .range_from = request.range_from,
+                               .stall_seconds = request.stall_seconds};
     auto end = perform(hop, settings, sink);
     if (!end) return std::unexpected(std::move(end.error()));
     if (!end->redirect) return std::move(end->head);

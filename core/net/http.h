@@ -42,6 +42,11 @@ struct HttpRequest {
   // Asks for the body from this byte offset on ("Range: bytes={}-"). The server
   // may still answer 200 with the whole body; the caller reads the status.
   std::optional<std::uint64_t> range_from{};
+  // Fails the exchange once the answer has come at less than one byte a
+  // second for this many seconds (0 counts as 1). libcurl measures the speed
+  // over its last few seconds, so after a burst of bytes the failure may come
+  // up to five seconds later. None: only the agent's time-out applies.
+  std::optional<std::uint32_t> stall_seconds{};
 };
 
 // The status and header lines of the answer (the last one, after redirects).

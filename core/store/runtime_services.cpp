@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <shared_mutex>
+#include <utility>
 
 namespace sprelo {
 namespace {
@@ -86,11 +87,18 @@ void ModelGate::wait() {
   ready_ = false;
 }
 
+bool ModelGate::try_wait() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(ready_, false);
+}
+
 void signal_model_ready() { model_gate().signal(); }
 
 void wait_model_ready() { model_gate().wait(); }
 
-void publish_loaded_model_info(LoadedModelInfo info) { loaded_model_slot().set(std::move(info)); }
+bool try_wait_model_ready() { return model_gate().try_wait(); }
+
+void publish_loaded_model_info(std::optional<LoadedModelInfo> info) { loaded_model_slot().set(std::move(info)); }
 
 std::optional<LoadedModelInfo> loaded_model_info() { return loaded_model_slot().get(); }
 

@@ -68,6 +68,9 @@ class ModelGate {
  public:
   void signal();
   void wait();
+  // The wait's form that never blocks: consumes a pending signal and gives
+  // whether there was one.
+  bool try_wait();
 
  private:
   std::mutex mutex_;
@@ -81,6 +84,9 @@ void signal_model_ready();
 // Blocks until the process-wide model gate is open, then closes it again.
 void wait_model_ready();
 
+// Closes the process-wide model gate without blocking; gives whether it was open.
+bool try_wait_model_ready();
+
 // --- The loaded speech model -------------------------------------------------------
 
 // What the runtime thread publishes once its speech engine has started.
@@ -90,8 +96,9 @@ struct LoadedModelInfo {
   bool operator==(const LoadedModelInfo&) const = default;
 };
 
-// Publishes the loaded model's record (under the record's write lock).
-void publish_loaded_model_info(LoadedModelInfo info);
+// Publishes the loaded model's record (under the record's write lock); none
+// withdraws it, as when the engine has stopped.
+void publish_loaded_model_info(std::optional<LoadedModelInfo> info);
 
 // The published record, or none before the engine has started (no model runs).
 std::optional<LoadedModelInfo> loaded_model_info();

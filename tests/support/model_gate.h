@@ -1,28 +1,20 @@
 #pragma once
-// Looking at the process-wide model gate from a test without hanging on it.
-
-#include <atomic>
-#include <chrono>
-#include <thread>
+// Looking at the process-wide model gate from a test without waiting on it.
 
 #include "core/store/runtime_services.h"
 
 namespace sprelo::testing {
 
-// Whether the model gate is open; consumes the opening. A closed gate is
-// opened after a short wait, only to free the thread that waited on it.
-inline bool model_gate_was_open() {
-  std::atomic<bool> passed = false;
-  std::thread waiter([&] {
-    wait_model_ready();
-    passed = true;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (!passed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const bool was_open = passed;
-  if (!was_open) signal_model_ready();
-  waiter.join();
-  return was_open;
-}
+// Watches the process-wide model gate over a test's steps. The gate is closed
+// when the watch starts, so an opening an earlier test of the same process
+// left behind does not count.
+class ModelGateWatch {
+ public:
+  ModelGateWatch() { (void)try_wait_model_ready(); }
+
+  // Whether the gate was opened since the watch started or since the last
+  // look; closes it again.
+  bool opened() { return try_wait_model_ready(); }
+};
 
 }  // namespace sprelo::testing

@@ -49,22 +49,28 @@ class RawConnection {
     return request;
   }
 
-  void send(std::string_view bytes) {
+  // Gives whether all of it went out (false once the client has hung up).
+  bool send(std::string_view bytes) {
     while (!bytes.empty()) {
       const ssize_t sent = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (sent <= 0) return;
+      if (sent <= 0) return false;
       bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
+    return true;
   }
 
-  // Sends nothing more until the client hangs up, the server stops or ten
-  // seconds pass: a stalled answer for the client's time-out to end.
-  void stall() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string ignored;
-    while (std::chrono::steady_clock::now() < deadline && wait_readable(100)) {
-      if (!receive_into(ignored)) return;
+  // Sends nothing more until the client hangs up, the server stops or
+  // `limit` passes: a stalled answer for the client's time-out to end.
+  // Gives whether the client hung up.
+  bool stall(std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char ignored[16384];
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!wait_readable(100)) return false;
+      const ssize_t got = ::recv(socket_, ignored, sizeof ignored, MSG_DONTWAIT);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
     }
+    return false;
   }
 
  private:

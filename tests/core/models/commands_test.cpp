@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/models/json.h"
 #include "core/store/settings_file.h"
+#include "tests/support/eventually.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/model_files.h"
@@ -20,7 +19,7 @@
 namespace sprelo {
 namespace {
 
-using testing::model_gate_was_open;
+using testing::ModelGateWatch;
 using testing::office_pc;
 
 const std::expected<void, std::string> NO_ERROR;
@@ -57,15 +56,16 @@ TEST(SelectModel, PinsACompleteModelAndOpensTheGateWhateverTheShellSays) {
   Settings settings = saved(dir.path(), Language::Urdu, std::nullopt);
   install(dir.path(), "whisper-small");
   ShellStandIn shell;
+  ModelGateWatch gate;
 
   EXPECT_EQ(select_model(office_pc(dir.path()), shell.apply(), "whisper-small"), shell.answer);
   settings.model = "ggml-small.bin";
   EXPECT_EQ(shell.applied, std::vector<Settings>{settings});
-  EXPECT_TRUE(model_gate_was_open());
+  EXPECT_TRUE(gate.opened());
 
   shell.answer = std::unexpected("write settings.json: Read-only file system");
   EXPECT_EQ(select_model(office_pc(dir.path()), shell.apply(), "whisper-small"), shell.answer);
-  EXPECT_TRUE(model_gate_was_open());
+  EXPECT_TRUE(gate.opened());
 }
 
 TEST(SelectModel, RefusesUnknownAndIncompleteModels) {
@@ -73,6 +73,7 @@ TEST(SelectModel, RefusesUnknownAndIncompleteModels) {
   saved(dir.path(), Language::English, std::nullopt);
   install(dir.path(), "whisper-small", -1);
   ShellStandIn shell;
+  ModelGateWatch gate;
 
   EXPECT_EQ(select_model(office_pc(dir.path()), shell.apply(), "nope"),
             std::unexpected(std::string("unknown model id: nope")));
@@ -81,18 +82,19 @@ TEST(SelectModel, RefusesUnknownAndIncompleteModels) {
   EXPECT_EQ(select_model(office_pc(dir.path()), shell.apply(), "whisper-base"),
             std::unexpected(std::string("ggml-base.bin is not fully downloaded yet. Download it before selecting it")));
   EXPECT_TRUE(shell.applied.empty());
-  EXPECT_FALSE(model_gate_was_open());
+  EXPECT_FALSE(gate.opened());
 }
 
 TEST(UseAutoModel, UnpinsThroughTheShellAndLeavesTheGateAlone) {
   testing::TempDir dir;
   Settings settings = saved(dir.path(), Language::French, "ggml-small.bin");
   ShellStandIn shell;
+  ModelGateWatch gate;
 
   EXPECT_EQ(use_auto_model(office_pc(dir.path()), shell.apply()), shell.answer);
   settings.model.reset();
   EXPECT_EQ(shell.applied, std::vector<Settings>{settings});
-  EXPECT_FALSE(model_gate_was_open());
+  EXPECT_FALSE(gate.opened());
 
   testing::TempDir unreadable;
   std::filesystem::create_directories(unreadable.path() / "settings.json");
@@ -196,10 +198,7 @@ TEST(DownloadModel, StartsTheDownloadIntoTheModelsFolderAndReturnsAtOnce) {
             std::unexpected(std::string("unknown model id: nope")));
   ASSERT_TRUE(download_model(office_pc(dir.path()), events, {.host_origin = host.url()}, "whisper-tiny", true));
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!events->done() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(testing::eventually([&] { return events->done().has_value(); }));
   EXPECT_EQ(events->done(),
             std::format(R"j({{"id":"whisper-tiny","ok":false,"error":"the download servers did not finish sending it )j"
                         R"j(after several tries (127.0.0.1:{}: http status: 410)","selectable":false}})j",

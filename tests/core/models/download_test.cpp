@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <charconv>
 #include <deque>
 #include <format>
@@ -112,8 +113,14 @@ std::size_t range_offset(std::string_view request) {
   return offset;
 }
 
-std::string answer_head(int status, std::size_t content_length) {
-  return std::format("HTTP/1.1 {} X\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", status, content_length);
+// The head of an answer carrying `content_length` bytes; a 206 says they
+// start at `offset` of a file of `file_size` bytes.
+std::string answer_head(int status, std::size_t content_length, std::size_t offset = 0, std::size_t file_size = 0) {
+  const std::string range =
+      status == 206 ? std::format("Content-Range: bytes {}-{}/{}\r\n", offset, offset + content_length - 1, file_size)
+                    : "";
+  return std::format("HTTP/1.1 {} X\r\nContent-Length: {}\r\n{}Connection: close\r\n\r\n", status, content_length,
+                     range);
 }
 
 TEST(DownloadModelFile, DownloadsThroughTheHostsRedirectAndMovesTheVerifiedFileInPlace) {
@@ -176,7 +183,8 @@ TEST(DownloadModelFile, AConnectionDroppedMidwayIsResumedAfterAOneSecondPause) {
       return;  // closes the connection with the body cut short
     }
     const std::size_t offset = range_offset(request);
-    raw.send(answer_head(206, model.bytes().size() - offset) + model.bytes().substr(offset));
+    raw.send(answer_head(206, model.bytes().size() - offset, offset, model.bytes().size()) +
+             model.bytes().substr(offset));
   });
   FakeTime time;
   ProgressLog progress;
@@ -220,7 +228,7 @@ TEST(DownloadModelFile, AttemptsThatEachAddBytesGoOnForSixtyAttempts) {
   // Every answer is whole by its own length but carries one byte only.
   RawHttpServer server([&](RawConnection& raw) {
     const std::size_t offset = range_offset(raw.read_request());
-    raw.send(answer_head(offset == 0 ? 200 : 206, 1) + model.bytes().substr(offset, 1));
+    raw.send(answer_head(offset == 0 ? 200 : 206, 1, offset, model.bytes().size()) + model.bytes().substr(offset, 1));
   });
   FakeTime time;
   ProgressLog progress;
@@ -289,29 +297,37 @@ TEST(DownloadModelFile, AFileWhoseDigestDiffersIsNeverKept) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "test-model.bin.part"));
 }
 
-TEST(DownloadModelFile, FilesAlreadyOnDiskAreVerifiedBeforeAnyRequest) {
-  const TestModel model(30'000);
+TEST(DownloadModelFile, FilesLeftOnDiskAreVerifiedAndOnlyAFreshDownloadIsAMismatch) {
+  const TestModel model(ONE_MIB + 30'000);
   std::string damaged = model.bytes();
   damaged[0] ^= 1;
+  const std::string zeros(ONE_MIB, '\0');
+  using Ranges = std::vector<std::optional<std::string>>;
   const struct {
     const char* name;
     std::string final_file;  // empty: none
     std::string staging_file;
-    bool downloaded;
-    std::size_t requests;
+    std::string served;
+    bool downloaded;  // false: checksum mismatch
+    Ranges ranges;
   } cases[] = {
-      {"a valid final file", model.bytes(), "", true, 0},
-      {"a damaged final file", damaged, "", true, 1},
-      {"a complete staging file", "", model.bytes(), true, 0},
-      {"a damaged staging file of full size", "", damaged, false, 0},
-      {"an overlong staging file", "", model.bytes() + "x", false, 0},
+      {"a valid final file", model.bytes(), "", model.bytes(), true, {}},
+      {"a damaged final file", damaged, "", model.bytes(), true, {std::nullopt}},
+      {"a complete staging file", "", model.bytes(), model.bytes(), true, {}},
+      // A staging file from before this download proves nothing against the
+      // server: it is fetched once more from its first byte.
+      {"a damaged staging file of full size", "", damaged, model.bytes(), true, {std::nullopt}},
+      {"an overlong staging file", "", model.bytes() + "x", model.bytes(), true, {std::nullopt}},
+      {"a staging file of zeros", "", zeros, model.bytes(), true, {"bytes=1048576-", std::nullopt}},
+      {"a staging file of zeros and a server whose file differs", "", zeros, damaged, false,
+       {"bytes=1048576-", std::nullopt}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::TempDir dir;
     if (!c.final_file.empty()) write_file_bytes(dir.path() / "test-model.bin", c.final_file);
     if (!c.staging_file.empty()) write_file_bytes(dir.path() / "test-model.bin.part", c.staging_file);
-    ModelHost host(model.bytes());
+    ModelHost host(c.served);
     FakeTime time;
     ProgressLog progress;
 
@@ -326,8 +342,24 @@ TEST(DownloadModelFile, FilesAlreadyOnDiskAreVerifiedBeforeAnyRequest) {
       EXPECT_FALSE(std::filesystem::exists(dir.path() / "test-model.bin"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "test-model.bin.part"));
-    EXPECT_EQ(host.ranges().size(), c.requests);
+    EXPECT_EQ(host.ranges(), c.ranges);
   }
+}
+
+TEST(DownloadModelFile, AModelFileThatCannotBeReadIsLeftAlone) {
+  testing::TempDir dir;
+  const TestModel model(30'000);
+  std::filesystem::create_directories(dir.path() / "test-model.bin");  // there, but not readable as a file
+  ModelHost host(model.bytes());
+  FakeTime time;
+  ProgressLog progress;
+
+  const DownloadOutcome outcome =
+      download_model_file(dir.path(), model.entry(), progress.fn(), time.environment(host.origin()));
+
+  EXPECT_EQ(outcome, DownloadOutcome(DownloadIoFailure{std::make_error_code(std::errc::is_a_directory).message()}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "test-model.bin"));
+  EXPECT_TRUE(host.ranges().empty());
 }
 
 TEST(DownloadModelFile, ARangeTheServerCannotSatisfyVerifiesTheStagingFileAsItIs) {
@@ -341,9 +373,88 @@ TEST(DownloadModelFile, ARangeTheServerCannotSatisfyVerifiesTheStagingFileAsItIs
   const DownloadOutcome outcome =
       download_model_file(dir.path(), model.entry(), progress.fn(), time.environment(host.origin()));
 
-  EXPECT_EQ(outcome, DownloadOutcome(DownloadServerFailure{{host.address() + ": checksum mismatch"}}));
-  EXPECT_EQ(host.ranges(), (std::vector<std::optional<std::string>>{"bytes=1000-"}));
+  // Too short to pass; being older than this download, it is fetched afresh.
+  EXPECT_EQ(outcome, DownloadOutcome(Downloaded{dir.path() / "test-model.bin"}));
+  EXPECT_EQ(host.ranges(), (std::vector<std::optional<std::string>>{"bytes=1000-", std::nullopt}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "test-model.bin.part"));
+}
+
+TEST(DownloadModelFile, WritesOnlyTheCatalogSizeAndAppendsOnlyAtTheOffsetAsked) {
+  const TestModel model(200'000);
+  const std::size_t size = model.bytes().size();
+  constexpr std::size_t STAGED = 50'000;
+  const struct {
+    const char* name;
+    std::size_t staged;      // bytes of the model already in the staging file
+    std::string head;        // the answer's head
+    std::size_t body_from;   // the model's bytes from here on follow the head
+    bool endless;            // and then bytes that never end
+  } cases[] = {
+      {"an endless 200 body", 0, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 0, true},
+      {"an endless 206 body at the offset asked", STAGED,
+       std::format("HTTP/1.1 206 X\r\nContent-Range: bytes {}-{}/{}\r\nConnection: close\r\n\r\n", STAGED, size - 1,
+                   size),
+       STAGED, true},
+      {"a 206 that starts over at byte 0", STAGED, answer_head(206, size, 0, size), 0, false},
+      {"a 206 without its range", STAGED,
+       std::format("HTTP/1.1 206 X\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", size), 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    if (c.staged > 0) write_file_bytes(dir.path() / "test-model.bin.part", model.prefix(c.staged));
+    RawHttpServer server([&](RawConnection& raw) {
+      (void)raw.read_request();
+      if (!raw.send(c.head + model.bytes().substr(c.body_from)) || !c.endless) return;
+      // Bounded only so that a client that never stops cannot hold the test for ever.
+      const std::string more(65'536, 'x');
+      for (std::size_t sent = 0; sent < 64 * ONE_MIB && raw.send(more); sent += more.size()) {
+      }
+    });
+    FakeTime time;
+    ProgressLog progress;
+
+    const DownloadOutcome outcome =
+        download_model_file(dir.path(), model.entry(), progress.fn(), time.environment(server.url()));
+
+    EXPECT_EQ(outcome, DownloadOutcome(Downloaded{dir.path() / "test-model.bin"}));
+    EXPECT_EQ(sha256_file(dir.path() / "test-model.bin"), model.entry().sha256);
+    EXPECT_EQ(server.requests().size(), 1u);
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_EQ(progress.reports.back().first, size);
+  }
+}
+
+TEST(DownloadModelFile, AnAnswerThatStallsIsRetriedFromWhereTheStagingFileEnds) {
+  testing::TempDir dir;
+  const TestModel model(300'000);
+  constexpr std::size_t STAGED = 120'000;
+  write_file_bytes(dir.path() / "test-model.bin.part", model.prefix(STAGED));
+  const std::size_t size = model.bytes().size();
+  std::atomic<bool> client_hung_up = false;
+  int connection = 0;
+  RawHttpServer server([&](RawConnection& raw) {
+    (void)raw.read_request();
+    if (connection++ == 0) {
+      raw.send(answer_head(206, size - STAGED, STAGED, size));
+      client_hung_up = raw.stall(std::chrono::seconds(30));
+      return;
+    }
+    raw.send(answer_head(206, size - STAGED, STAGED, size) + model.bytes().substr(STAGED));
+  });
+  FakeTime time;
+  ProgressLog progress;
+  DownloadEnvironment environment = time.environment(server.url());
+  environment.stall_limit = 1s;
+
+  const DownloadOutcome outcome = download_model_file(dir.path(), model.entry(), progress.fn(), environment);
+
+  EXPECT_EQ(outcome, DownloadOutcome(Downloaded{dir.path() / "test-model.bin"}));
+  EXPECT_TRUE(client_hung_up);  // the download gave up on the silent answer, not the server
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) EXPECT_NE(request.find("Range: bytes=120000-"), std::string::npos);
+  EXPECT_EQ(time.pauses, (std::vector<std::chrono::milliseconds>{2s}));  // an attempt that added nothing
 }
 
 TEST(DownloadModelFile, AModelsFolderThatCannotBeCreatedIsALocalFailure) {

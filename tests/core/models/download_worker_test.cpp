@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/models/installed.h"
 #include "core/store/settings_file.h"
+#include "tests/support/eventually.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/model_gate.h"
@@ -20,8 +22,9 @@ namespace sprelo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::LoopbackHttpServer;
-using testing::model_gate_was_open;
+using testing::ModelGateWatch;
 using testing::TestModel;
 using testing::write_file_bytes;
 
@@ -55,7 +58,7 @@ class RecordingEvents final : public EventSink {
 struct SteppingClock {
   std::chrono::milliseconds step;
   std::chrono::steady_clock::time_point now{};
-  int readings = 0;
+  std::atomic<int> readings = 0;  // also looked at from the test's thread
 
   DownloadEnvironment environment(std::string origin) {
     return {.host_origin = std::move(origin),
@@ -82,6 +85,7 @@ TEST(ModelDownloadWorker, DownloadsRecordsOpensTheGateAndReportsTheEndOnce) {
   const LoopbackHttpServer host = serving(model.bytes());
   SteppingClock clock{.step = 30ms};
   RecordingEvents events;
+  ModelGateWatch gate;
 
   model_download_worker(events, dir.path(), model.entry(), true, clock.environment(host.url()));
 
@@ -102,7 +106,7 @@ TEST(ModelDownloadWorker, DownloadsRecordsOpensTheGateAndReportsTheEndOnce) {
   ASSERT_TRUE(record.models.contains("test-model"));
   EXPECT_EQ(record.models.at("test-model").sha256, model.entry().sha256);
   EXPECT_EQ(model_integrity(dir.path() / "models", model.entry(), true), Integrity::Ok);
-  EXPECT_TRUE(model_gate_was_open());
+  EXPECT_TRUE(gate.opened());
 }
 
 TEST(ModelDownloadWorker, AModelAlreadyInPlaceReportsOneFullProgressOnlyAfter100Ms) {
@@ -114,6 +118,7 @@ TEST(ModelDownloadWorker, AModelAlreadyInPlaceReportsOneFullProgressOnlyAfter100
     write_file_bytes(dir.path() / "models" / "test-model.bin", model.bytes());
     SteppingClock clock{.step = step};
     RecordingEvents events;
+    ModelGateWatch gate;
 
     model_download_worker(events, dir.path(), model.entry(), false, clock.environment("http://127.0.0.1:1"));
 
@@ -126,7 +131,7 @@ TEST(ModelDownloadWorker, AModelAlreadyInPlaceReportsOneFullProgressOnlyAfter100
     }
     EXPECT_EQ(events.payloads(DOWNLOAD_DONE_EVENT),
               std::vector<std::string>{R"({"id":"test-model","ok":true,"error":null,"selectable":false})"});
-    EXPECT_TRUE(model_gate_was_open());
+    EXPECT_TRUE(gate.opened());
   }
 }
 
@@ -140,6 +145,7 @@ TEST(ModelDownloadWorker, AFailureReportsTheHostAndLeavesGateAndRecordAlone) {
   });
   SteppingClock clock{.step = 0ms};
   RecordingEvents events;
+  ModelGateWatch gate;
 
   model_download_worker(events, dir.path(), model.entry(), true, clock.environment(host.url()));
 
@@ -150,7 +156,7 @@ TEST(ModelDownloadWorker, AFailureReportsTheHostAndLeavesGateAndRecordAlone) {
                              R"j(it after several tries (127.0.0.1:{}: http status: 404)","selectable":false}})j",
                              host.port())}}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "models" / "installed.json"));
-  EXPECT_FALSE(model_gate_was_open());
+  EXPECT_FALSE(gate.opened());
 }
 
 TEST(ModelDownloadWorker, ASecondDownloadOfTheSameModelWaitsForTheFirst) {
@@ -178,12 +184,14 @@ TEST(ModelDownloadWorker, ASecondDownloadOfTheSameModelWaitsForTheFirst) {
   });
   {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return requests == 1; });
+    EXPECT_TRUE(changed.wait_for(lock, testing::GENEROUS_DEADLINE, [&] { return requests == 1; }));
   }
   std::thread second([&] {
     model_download_worker(events, dir.path(), model.entry(), false, second_clock.environment(host.url()));
   });
-  std::this_thread::sleep_for(150ms);  // time enough for a second request, were one sent
+  // The second worker has started: from here on it either waits for the
+  // first or, were it not to, sends its own request while the first is held.
+  EXPECT_TRUE(eventually([&] { return second_clock.readings > 0; }));
   {
     std::lock_guard lock(mutex);
     release = true;
@@ -251,16 +259,14 @@ TEST(StartModelDownload, RunsTheWorkerOnItsOwnThread) {
   static const TestModel model(3000);
   const LoopbackHttpServer host = serving(model.bytes());
   auto events = std::make_shared<RecordingEvents>();
+  ModelGateWatch gate;
 
   start_model_download(events, dir.path(), model.entry(), false, DownloadEnvironment{.host_origin = host.url()});
 
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (events->payloads(DOWNLOAD_DONE_EVENT).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(2ms);
-  }
+  ASSERT_TRUE(eventually([&] { return !events->payloads(DOWNLOAD_DONE_EVENT).empty(); }));
   EXPECT_EQ(events->payloads(DOWNLOAD_DONE_EVENT),
             std::vector<std::string>{R"({"id":"test-model","ok":true,"error":null,"selectable":false})"});
-  EXPECT_TRUE(model_gate_was_open());
+  EXPECT_TRUE(gate.opened());  // opened before the end was reported
 }
 
 }  // namespace

@@ -181,13 +181,15 @@ TEST(PairAdvice, CommandTakesTheSavedPairOrTheOneTriedOut) {
 }
 
 TEST(PairAdvice, RunningModelFromTheRuntimesRecord) {
-  EXPECT_EQ(running_model(), std::nullopt);  // nothing published yet in this process: no model runs
+  publish_loaded_model_info(std::nullopt);  // no engine has started: no model runs
+  EXPECT_EQ(running_model(), std::nullopt);
   set_loaded_model_multilingual(true);
-  publish_loaded_model_info({.file_name = "ggml-small.bin"});
+  publish_loaded_model_info(LoadedModelInfo{.file_name = "ggml-small.bin"});
   EXPECT_EQ(running_model(), (RunningModel{.multilingual = true, .file_name = "ggml-small.bin"}));
   set_loaded_model_multilingual(false);
-  publish_loaded_model_info({.file_name = std::nullopt});
+  publish_loaded_model_info(LoadedModelInfo{.file_name = std::nullopt});
   EXPECT_EQ(running_model(), (RunningModel{.multilingual = false, .file_name = std::nullopt}));
+  publish_loaded_model_info(std::nullopt);
 }
 
 TEST(PairAdvice, DownloadSizes) {

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "tests/support/eventually.h"
 
 namespace sprelo {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::eventually;
 
 TEST(SessionLanguages, PrimaryIsEnglishUntilSetAndSecondaryMayBeAbsent) {
   EXPECT_EQ(session_primary_language(), "en");
@@ -51,63 +54,90 @@ TEST(RuntimeWindow, NothingIsPostedUntilAWindowIsInstalled) {
   EXPECT_EQ(window.posted, (std::vector<std::uint32_t>{MSG_SETTINGS_CHANGED, MSG_RUN_VOICE_NOTE}));
 }
 
-// Waits on the gate from another thread and tells whether that wait has returned.
+// Runs a wait on a thread of its own. A wait that never returns fails the
+// test instead of hanging it: its thread is then left behind, holding
+// everything it uses.
 class Waiter {
  public:
-  explicit Waiter(ModelGate& gate) : thread_([&gate, this] {
-      gate.wait();
-      passed_ = true;
-    }) {}
-  ~Waiter() { thread_.join(); }
-
-  bool passed_within(std::chrono::milliseconds limit) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!passed_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    return passed_;
+  explicit Waiter(std::function<void()> wait)
+      : state_(std::make_shared<State>()), thread_([state = state_, wait = std::move(wait)] {
+          state->reached = true;
+          wait();
+          state->passed = true;
+        }) {}
+  ~Waiter() {
+    if (state_->passed) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
   }
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+
+  // Whether the thread came as far as its wait.
+  bool reached_the_wait() const { return eventually([this] { return state_->reached.load(); }); }
+  // Whether the wait has returned by now.
+  bool has_passed() const { return state_->passed; }
+  // Whether the wait returned before a generous deadline.
+  bool passes() const { return eventually([this] { return state_->passed.load(); }); }
 
  private:
-  std::atomic<bool> passed_{false};
+  struct State {
+    std::atomic<bool> reached{false};
+    std::atomic<bool> passed{false};
+  };
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 
 TEST(ModelGate, ASignalBeforeTheWaitIsKeptAndConsumedOnce) {
-  ModelGate gate;
-  gate.signal();
-  gate.signal();
-  gate.wait();  // returns at once: the two signals count as one
-  Waiter second(gate);
-  EXPECT_FALSE(second.passed_within(30ms));
-  gate.signal();
-  EXPECT_TRUE(second.passed_within(5000ms));
+  const auto gate = std::make_shared<ModelGate>();
+  gate->signal();
+  gate->signal();
+  Waiter first([gate] { gate->wait(); });
+  EXPECT_TRUE(first.passes());
+  EXPECT_FALSE(gate->try_wait());  // the two signals counted as one, and the wait took it
 }
 
 TEST(ModelGate, AWaitOnAnotherThreadIsReleasedAndTheGateClosesBehindIt) {
-  ModelGate gate;
-  {
-    Waiter first(gate);
-    EXPECT_FALSE(first.passed_within(20ms));
-    gate.signal();
-    EXPECT_TRUE(first.passed_within(5000ms));
+  const auto gate = std::make_shared<ModelGate>();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Waiter waiter([gate] { gate->wait(); });
+    ASSERT_TRUE(waiter.reached_the_wait());
+    EXPECT_FALSE(waiter.has_passed());
+    gate->signal();
+    EXPECT_TRUE(waiter.passes());
+    EXPECT_FALSE(gate->try_wait());  // closed behind the wait
   }
-  Waiter next(gate);
-  EXPECT_FALSE(next.passed_within(20ms));
-  gate.signal();
-  EXPECT_TRUE(next.passed_within(5000ms));
+  gate->signal();
+  EXPECT_TRUE(gate->try_wait());
+  EXPECT_FALSE(gate->try_wait());
 }
 
 TEST(ModelGate, TheProcessWideGateOpensForTheRuntime) {
+  (void)try_wait_model_ready();  // whatever an earlier test of this process left open
+  Waiter runtime(wait_model_ready);
+  ASSERT_TRUE(runtime.reached_the_wait());
+  EXPECT_FALSE(runtime.has_passed());
   signal_model_ready();
-  wait_model_ready();
+  EXPECT_TRUE(runtime.passes());
+  EXPECT_FALSE(try_wait_model_ready());
 }
 
 TEST(LoadedModel, UnpublishedUntilTheEngineHasStarted) {
+  publish_loaded_model_info(std::nullopt);  // as before any engine has started
+  set_loaded_model_multilingual(false);
   EXPECT_EQ(loaded_model_info(), std::nullopt);
   EXPECT_FALSE(loaded_model_multilingual());
-  publish_loaded_model_info({"ggml-base-q5_1.bin"});
+  publish_loaded_model_info(LoadedModelInfo{"ggml-base-q5_1.bin"});
   set_loaded_model_multilingual(true);
   EXPECT_EQ(loaded_model_info(), LoadedModelInfo{"ggml-base-q5_1.bin"});
   EXPECT_TRUE(loaded_model_multilingual());
+  publish_loaded_model_info(std::nullopt);  // the engine has stopped
+  set_loaded_model_multilingual(false);
+  EXPECT_EQ(loaded_model_info(), std::nullopt);
 }
 
 }  // namespace

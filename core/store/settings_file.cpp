@@ -41,6 +41,19 @@ void migrate_legacy_languages(const JsonValue& document, Settings& settings) {
   }
 }
 
+std::expected<Settings, std::string> settings_from_bytes(std::string_view bytes) {
+  auto document = parse_json(bytes, DuplicateKeys::LastWins);
+  if (!document) return std::unexpected(std::move(document.error()));
+  auto settings = settings_from_value(*document);
+  if (!settings) return std::unexpected(std::move(settings.error()));
+  migrate_legacy_languages(*document, *settings);
+  return std::move(*settings);
+}
+
+StoreRead<Settings> read_settings(const std::filesystem::path& path) {
+  return read_store<Settings>(path, settings_from_bytes);
+}
+
 std::expected<LoadedSettings, EngineError> create_settings_file(const std::filesystem::path& data_dir) {
   const Settings settings = new_file_settings();
   if (auto written = write_settings(settings, data_dir); !written) return std::unexpected(written.error());
@@ -60,23 +73,21 @@ std::filesystem::path settings_path(const std::filesystem::path& data_dir) { ret
 std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = settings_path(data_dir);
   // Only a file that does not exist is created; any other failure to read it
-  // leaves the user's file alone and the caller runs on defaults.
-  auto bytes = read_store_file(path);
-  if (!bytes) return settings_error(std::format("read {}: {}", path_text(path), bytes.error()));
-  if (!bytes->has_value()) return create_settings_file(data_dir);
-
-  // A file that cannot be parsed is copied aside first, since the next save
-  // from the settings window replaces it.
-  auto unparsable = [&](const std::string& error) {
-    keep_bad_copy(path, **bytes);
-    return settings_error(std::format("parse {}: {}", path_text(path), error));
-  };
-  auto document = parse_json(**bytes, DuplicateKeys::LastWins);
-  if (!document) return unparsable(document.error());
-  auto settings = settings_from_value(*document);
-  if (!settings) return unparsable(settings.error());
-  migrate_legacy_languages(*document, *settings);
-  return LoadedSettings{std::move(*settings), false};
+  // leaves the user's file alone and the caller runs on defaults. A file that
+  // cannot be parsed is copied aside, since the next save from the settings
+  // window replaces it.
+  StoreRead<Settings> read = read_settings(path);
+  switch (read.found) {
+    case StoreRead<Settings>::Found::Missing:
+      return create_settings_file(data_dir);
+    case StoreRead<Settings>::Found::Unreadable:
+      return settings_error(std::format("read {}: {}", path_text(path), read.error));
+    case StoreRead<Settings>::Found::Unparsable:
+      return settings_error(std::format("parse {}: {}", path_text(path), read.error));
+    case StoreRead<Settings>::Found::Parsed:
+      break;
+  }
+  return LoadedSettings{std::move(read.value), false};
 }
 
 std::expected<void, EngineError> write_settings(const Settings& settings, const std::filesystem::path& data_dir) {
@@ -86,6 +97,9 @@ std::expected<void, EngineError> write_settings(const Settings& settings, const 
   auto json = settings_to_json(settings, JsonLayout::Pretty);
   if (!json) return settings_error(std::format("serialize: {}", json.error()));
   const std::filesystem::path path = settings_path(data_dir);
+  // The file on disk is read first: one that cannot be read, or is damaged and
+  // cannot be copied aside, is the user's only copy of their settings.
+  if (auto hold = read_settings(path).hold) return settings_error(std::format("write {}: {}", path_text(path), *hold));
   if (auto written = write_store_file(path, *json); !written) {
     return settings_error(std::format("write {}: {}", path_text(path), written.error()));
   }

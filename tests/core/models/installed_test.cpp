@@ -147,9 +147,8 @@ TEST(InstalledManifest, AnUpdateLeavesARecordItCannotTakeInAsItIs) {
     testing::FaultyStoreFolder folder(fault, "installed.json");
     if (folder.skip_reason()) GTEST_SKIP() << *folder.skip_reason();
     bool changed = false;
-    const auto updated = update_installed_manifest(folder.folder(), [&](Installed&) { changed = true; });
-    ASSERT_FALSE(updated.has_value());
-    EXPECT_EQ(updated.error(), EngineError::stt(std::format("manifest write: {}", folder.error())));
+    EXPECT_EQ(update_installed_manifest(folder.folder(), [&](Installed&) { changed = true; }),
+              std::unexpected(EngineError::stt(std::format("manifest write: {}", folder.error()))));
     EXPECT_FALSE(changed);
     EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
   }

@@ -228,7 +228,8 @@ TEST(ChildProcess, DoesNotOutliveAKilledOwner) {
   ASSERT_TRUE(owner->kill().has_value());
   ASSERT_TRUE(owner->wait().has_value());
   // Not our child: ended is all that can be seen of it.
-  while (testing::process_runs(child_id) && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10)) {
+  const auto end_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (testing::process_runs(child_id) && std::chrono::steady_clock::now() < end_deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_FALSE(testing::process_runs(child_id));

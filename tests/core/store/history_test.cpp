@@ -126,7 +126,7 @@ TEST(History, AFileThatCouldNotBeReadIsReadAgainBeforeTheFirstSave) {
 
   HistoryStore store = open_history(dir.path(), true);
   EXPECT_EQ(store.load_warning, "could not be read (Is a directory)");
-  EXPECT_EQ(record_history(store, "while away", 21).error(), EngineError::history("write: Is a directory"));
+  EXPECT_EQ(record_history(store, "while away", 21), std::unexpected(EngineError::history("write: Is a directory")));
 
   std::filesystem::remove(path);
   std::filesystem::rename(away, path);
@@ -144,8 +144,8 @@ TEST(History, AFileThatCannotBeTakenInIsLeftAsItIs) {
     testing::FaultyStoreFolder folder(fault, "history.json");
     if (folder.skip_reason()) GTEST_SKIP() << *folder.skip_reason();
     HistoryStore store = open_history(folder.folder(), true);
-    EXPECT_EQ(record_history(store, "new", 1).error(),
-              EngineError::history(std::format("write: {}", folder.error())));
+    EXPECT_EQ(record_history(store, "new", 1),
+              std::unexpected(EngineError::history(std::format("write: {}", folder.error()))));
     EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
   }
 }

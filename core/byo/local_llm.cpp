@@ -51,7 +51,14 @@ std::uint32_t estimated_tokens(std::string_view text) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(2 * scalars / 3, UINT32_MAX));
 }
 
+// Our server still runs: the system could tell, and the process has not ended.
+bool server_runs(const LocalLlm& llm) {
+  const auto ended = llm.server().exit_code();
+  return ended && !ended->has_value();
+}
+
 std::uint32_t tokens_of(const LocalLlm& llm, std::string_view text) {
+  if (!server_runs(llm)) return estimated_tokens(text);
   return count_tokens(llm.client().agent, llm.client(), text).value_or(estimated_tokens(text));
 }
 
@@ -130,7 +137,7 @@ std::expected<bool, EngineError> start_local_llm(LocalLlmHost host, const LlmPat
 
   // From here on the server is owned: every way out without it stops it.
   auto llm = std::make_unique<LocalLlm>(std::move(*server), *port, std::move(system_prompt), context_size, timeout_ms);
-  if (auto healthy = wait_until_healthy(*port, pacing); !healthy) return std::unexpected(healthy.error());
+  if (auto healthy = wait_until_healthy(*llm, pacing); !healthy) return std::unexpected(healthy.error());
   llm->set_prompt_tokens(count_prompt_tokens(*llm));
   warm_up_local_llm(*llm);
   append_log_line(host.log,
@@ -148,13 +155,21 @@ std::expected<std::uint16_t, EngineError> free_loopback_port() {
   return std::unexpected(EngineError::stt(std::format("no free loopback port: {}", port.error().text)));
 }
 
-std::expected<void, EngineError> wait_until_healthy(std::uint16_t port, const HealthPacing& pacing) {
+std::expected<void, EngineError> wait_until_healthy(const LocalLlm& llm, const HealthPacing& pacing) {
   const auto deadline = pacing.now() + HEALTH_DEADLINE;
   const HttpAgent agent = new_http_agent(HEALTH_TIMEOUT_MS);
-  const HttpRequest request{.method = HttpMethod::Get, .url = base_url_of(port) + std::string(HEALTH_PATH)};
+  const HttpRequest request{.method = HttpMethod::Get, .url = base_url_of(llm.port()) + std::string(HEALTH_PATH)};
   while (pacing.now() < deadline) {
+    // A server that ended (a model it could not load, a port already taken)
+    // will never answer: there is nothing to wait for.
+    if (const auto ended = llm.server().exit_code(); ended && ended->has_value()) {
+      return std::unexpected(
+          EngineError::stt(std::format("llama-server exited before it was ready (exit code {})", **ended)));
+    }
     const auto answer = ask_endpoint(agent, request, /*read_success_body=*/false);
-    if (answer && answer->head.status >= 200 && answer->head.status <= 299) return {};
+    // Asked after the answer: a program that holds the port answers as well,
+    // and its answer must not count once our server is gone.
+    if (answer && answer->head.status >= 200 && answer->head.status <= 299 && server_runs(llm)) return {};
     pacing.pause(HEALTH_PAUSE);
   }
   return std::unexpected(EngineError::stt("local LLM did not become ready in time"));
@@ -181,6 +196,7 @@ std::uint32_t count_prompt_tokens(const LocalLlm& llm) { return tokens_of(llm, l
 void warm_up_local_llm(const LocalLlm& llm) { (void)cleanup_via_local_llm(llm, WARM_UP_TEXT); }
 
 ChatOutcome cleanup_via_local_llm(const LocalLlm& llm, std::string_view text) {
+  if (!server_runs(llm)) return ChatOutcome::unreachable();
   const std::uint32_t tokens = tokens_of(llm, text);
   const std::uint32_t budget =
       saturating_sub(saturating_sub(saturating_sub(llm.context_size(), llm.prompt_tokens()), TEMPLATE_TOKENS), tokens);

@@ -69,6 +69,7 @@ class LocalLlm final : public CleanupBackend {
   std::uint32_t prompt_tokens() const { return prompt_tokens_; }
   void set_prompt_tokens(std::uint32_t tokens) { prompt_tokens_ = tokens; }
   std::uint64_t server_process_id() const { return server_.id(); }
+  const ChildProcess& server() const { return server_; }
 
  private:
   ChildProcess server_;
@@ -108,26 +109,32 @@ std::expected<bool, EngineError> start_local_llm(LocalLlmHost host, const LlmPat
 // "no free loopback port: {}" or "port lookup: {}".
 std::expected<std::uint16_t, EngineError> free_loopback_port();
 
-// Asks "/health" of the server on `port` every 200 ms (1 s time-out each)
-// until a 2xx answer; the Stt error "local LLM did not become ready in time"
-// once 90 s have passed since the call began.
-std::expected<void, EngineError> wait_until_healthy(std::uint16_t port, const HealthPacing& pacing);
+// Asks "/health" of the server on its port every 200 ms (1 s time-out each)
+// until a 2xx answer while its process still runs: another program on the
+// port may answer as well, and only our own server counts. Stt errors: "llama-
+// server exited before it was ready (exit code {})" at once when the process
+// has ended, "local LLM did not become ready in time" once 90 s have passed
+// since the call began.
+std::expected<void, EngineError> wait_until_healthy(const LocalLlm& llm, const HealthPacing& pacing);
 
 // The token count of `text` from the server's "/tokenize", or nothing when the
 // request or its answer fails. The status is not examined.
 std::optional<std::uint32_t> count_tokens(const HttpAgent& agent, const EndpointClient& client, std::string_view text);
 
-// count_tokens of the server's system prompt, or the estimate when it fails.
+// count_tokens of the server's system prompt, or the estimate when it fails
+// or the server process no longer runs.
 std::uint32_t count_prompt_tokens(const LocalLlm& llm);
 
 // One clean-up of "The report is ready.", whose outcome does not matter: the
 // first request of a server is slow, and it should not be a user's.
 void warm_up_local_llm(const LocalLlm& llm);
 
-// One repair by the server. A text of n tokens (counted, or estimated as two
-// thirds of its Unicode scalar values) leaves a budget of context - prompt
-// tokens - 24 - n (never below 0); a budget below max(n, 32) gives TooLong
-// without a chat request, otherwise the chat request asks for at most the budget.
+// One repair by the server. When its process no longer runs, Unreachable
+// without any request: whatever answers on its port now is not ours. A text of
+// n tokens (counted, or estimated as two thirds of its Unicode scalar values)
+// leaves a budget of context - prompt tokens - 24 - n (never below 0); a budget
+// below max(n, 32) gives TooLong without a chat request, otherwise the chat
+// request asks for at most the budget.
 ChatOutcome cleanup_via_local_llm(const LocalLlm& llm, std::string_view text);
 
 }  // namespace sprelo

@@ -50,6 +50,9 @@ std::expected<LoadedDictionary, EngineError> load_dictionary(const std::filesyst
 
 // Replaces "dictionary.json" in one step, creating the data directory first:
 // "create {dir}: {reason}", "serialize: {reason}" or "write {path}: {reason}".
+// A file there that cannot be read, or is not a valid list and cannot be kept
+// as its ".bad" copy, is left as it is: "write {path}: {reason}" with the
+// reason of that read or copy.
 std::expected<void, EngineError> write_dictionary(const std::filesystem::path& data_dir, const Dictionary& dictionary);
 
 // The list from its JSON form: an object with "entries" (missing: empty), or an

@@ -97,22 +97,24 @@ std::expected<std::string, std::string> encode_dictionary(const Dictionary& dict
 
 std::expected<LoadedDictionary, EngineError> load_dictionary(const std::filesystem::path& data_dir) {
   const auto path = data_dir / DICTIONARY_FILE_NAME;
-  auto bytes = read_store_file(path);
-  if (!bytes) return std::unexpected(settings_error(std::format("read {}: {}", path_text(path), bytes.error())));
-  if (!bytes->has_value()) {
-    // Only a missing file is replaced by the seed: any other failure may be
-    // passing, and writing then would erase the user's list.
-    LoadedDictionary loaded{seed_dictionary(), true};
-    auto written = write_dictionary(data_dir, loaded.dictionary);
-    if (!written) return std::unexpected(std::move(written.error()));
-    return loaded;
+  StoreRead<Dictionary> read = read_store<Dictionary>(path, parse_dictionary);
+  switch (read.found) {
+    case StoreRead<Dictionary>::Found::Missing: {
+      // Only a missing file is replaced by the seed: any other failure may be
+      // passing, and writing then would erase the user's list.
+      LoadedDictionary loaded{seed_dictionary(), true};
+      auto written = write_dictionary(data_dir, loaded.dictionary);
+      if (!written) return std::unexpected(std::move(written.error()));
+      return loaded;
+    }
+    case StoreRead<Dictionary>::Found::Unreadable:
+      return std::unexpected(settings_error(std::format("read {}: {}", path_text(path), read.error)));
+    case StoreRead<Dictionary>::Found::Unparsable:
+      return std::unexpected(settings_error(std::format("parse {}: {}", path_text(path), read.error)));
+    case StoreRead<Dictionary>::Found::Parsed:
+      break;
   }
-  auto dictionary = parse_dictionary(**bytes);
-  if (!dictionary) {
-    keep_bad_copy(path, **bytes);
-    return std::unexpected(settings_error(std::format("parse {}: {}", path_text(path), dictionary.error())));
-  }
-  return LoadedDictionary{std::move(*dictionary), false};
+  return LoadedDictionary{std::move(read.value), false};
 }
 
 std::expected<void, EngineError> write_dictionary(const std::filesystem::path& data_dir, const Dictionary& dictionary) {
@@ -122,6 +124,11 @@ std::expected<void, EngineError> write_dictionary(const std::filesystem::path& d
   auto json = encode_dictionary(dictionary);
   if (!json) return std::unexpected(settings_error(std::format("serialize: {}", json.error())));
   const auto path = data_dir / DICTIONARY_FILE_NAME;
+  // The file on disk is read first: one that cannot be read, or is damaged and
+  // cannot be copied aside, is the user's only copy of their list.
+  if (auto hold = read_store<Dictionary>(path, parse_dictionary).hold) {
+    return std::unexpected(settings_error(std::format("write {}: {}", path_text(path), *hold)));
+  }
   auto written = write_store_file(path, *json);
   if (!written) return std::unexpected(settings_error(std::format("write {}: {}", path_text(path), written.error())));
   return {};

@@ -101,9 +101,8 @@ std::expected<void, std::string> remove_model(const ModelEnvironment& environmen
   std::filesystem::remove(folder / (*entry)->file, error);
   if (error) return std::unexpected(std::format("could not delete {}: {}", (*entry)->file, error.message()));
 
-  Installed record = load_installed_manifest(folder);
-  record.models.erase(std::string((*entry)->id));
-  if (auto saved = save_installed_manifest(record, folder); !saved) {
+  const auto forget = [&](Installed& record) { record.models.erase(std::string((*entry)->id)); };
+  if (auto saved = update_installed_manifest(folder, forget); !saved) {
     return std::unexpected(fmt_engine_error(saved.error()));
   }
   return {};

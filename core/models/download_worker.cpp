@@ -124,9 +124,8 @@ void model_download_worker(EventSink& events, const std::filesystem::path& data_
   DownloadDone done{.id = std::string(entry.id), .ok = false, .error = download_error_message(outcome),
                     .selectable = false};
   if (std::holds_alternative<Downloaded>(outcome)) {
-    Installed record = load_installed_manifest(folder);
-    record_installed_model(record, entry);
-    (void)save_installed_manifest(record, folder);  // the model is in place either way
+    // The model is in place either way.
+    (void)update_installed_manifest(folder, [&](Installed& record) { record_installed_model(record, entry); });
     signal_model_ready();
     done.ok = true;
     done.selectable = download_selectable(data_dir, entry, select);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <format>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -41,18 +42,32 @@ std::optional<InstalledModel> line_from(const JsonValue& value) {
   return InstalledModel{std::move(*id), std::move(*file), std::move(*sha256), *bytes};
 }
 
-std::optional<Installed> parse_manifest(std::string_view bytes) {
+// No reason is given for a record that cannot be used: it reads as empty.
+std::expected<Installed, std::string> parse_manifest(std::string_view bytes) {
+  const std::unexpected<std::string> unusable{std::string()};
   const auto document = parse_json(bytes, DuplicateKeys::Refuse);
-  if (!document || document->kind() != JsonValue::Kind::Object) return std::nullopt;
+  if (!document || document->kind() != JsonValue::Kind::Object) return unusable;
   const JsonValue* models = document->find("models");
-  if (models == nullptr || models->kind() != JsonValue::Kind::Object) return std::nullopt;
+  if (models == nullptr || models->kind() != JsonValue::Kind::Object) return unusable;
   Installed record;
   for (const JsonMember& member : models->members()) {
     auto line = line_from(member.value);
-    if (!line) return std::nullopt;
+    if (!line) return unusable;
     record.models.insert_or_assign(member.key, std::move(*line));
   }
   return record;
+}
+
+StoreRead<Installed> read_manifest(const std::filesystem::path& models_dir) {
+  return read_store<Installed>(installed_manifest_path(models_dir), parse_manifest);
+}
+
+// Downloads finish on threads of their own while the model commands run on
+// others: each update reads the record afresh under this lock, so that none
+// is lost. Another process writing in between still wins with its last write.
+std::mutex& manifest_updates() {
+  static std::mutex updates;
+  return updates;
 }
 
 // Texts that are not valid UTF-8 are written with U+FFFD in their place.
@@ -80,15 +95,7 @@ std::filesystem::path installed_manifest_path(const std::filesystem::path& model
 }
 
 Installed load_installed_manifest(const std::filesystem::path& models_dir) {
-  const std::filesystem::path path = installed_manifest_path(models_dir);
-  auto bytes = read_store_file(path);
-  if (!bytes || !bytes->has_value()) return {};
-  auto record = parse_manifest(**bytes);
-  if (!record) {
-    keep_bad_copy(path, **bytes);
-    return {};
-  }
-  return std::move(*record);
+  return std::move(read_manifest(models_dir).value);
 }
 
 void record_installed_model(Installed& record, const CatalogEntry& entry) {
@@ -107,6 +114,15 @@ std::expected<void, EngineError> save_installed_manifest(const Installed& record
   auto written = write_store_file(installed_manifest_path(models_dir), *bytes);
   if (!written) return manifest_error("manifest write", written.error());
   return {};
+}
+
+std::expected<void, EngineError> update_installed_manifest(const std::filesystem::path& models_dir,
+                                                           const std::function<void(Installed&)>& change) {
+  const std::lock_guard lock(manifest_updates());
+  StoreRead<Installed> read = read_manifest(models_dir);
+  if (read.hold) return manifest_error("manifest write", *read.hold);
+  change(read.value);
+  return save_installed_manifest(read.value, models_dir);
 }
 
 std::string_view integrity_name(Integrity integrity) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,7 +41,8 @@ std::filesystem::path installed_manifest_path(const std::filesystem::path& model
 
 // The record in the folder. A file that is missing, cannot be read or is not
 // a record gives an empty one; an unparsable file is also kept as
-// "installed.json.bad". Nothing is reported.
+// "installed.json.bad". Nothing is reported. For showing only: a change goes
+// through update_installed_manifest.
 Installed load_installed_manifest(const std::filesystem::path& models_dir);
 
 // Stores the entry's line under its id, replacing an older line.
@@ -51,6 +53,15 @@ void record_installed_model(Installed& record, const CatalogEntry& entry);
 // "manifest write: {}".
 std::expected<void, EngineError> save_installed_manifest(const Installed& record,
                                                          const std::filesystem::path& models_dir);
+
+// Reads the record in the folder afresh, applies `change` and saves it, one
+// update at a time in this process, so that two downloads finishing together
+// both keep their lines. A file that exists but cannot be read, or cannot be
+// parsed and cannot be kept as its ".bad" copy, is left as it is: the Stt
+// error "manifest write: {}" with that error. Otherwise the errors of
+// save_installed_manifest.
+std::expected<void, EngineError> update_installed_manifest(const std::filesystem::path& models_dir,
+                                                           const std::function<void(Installed&)>& change);
 
 // The state of one model file.
 enum class Integrity : std::uint8_t { Ok, Missing, Partial, ChecksumMismatch };

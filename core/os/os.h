@@ -132,6 +132,13 @@ class ChildProcess {
   // it; the process id is free for reuse afterwards.
   std::expected<void, std::string> wait();
 
+  // The process's exit code once it has ended, none while it still runs; a
+  // POSIX process ended by signal N gives 128 + N. Never blocks, and leaves
+  // the ended process to wait(), so its id cannot pass to another process
+  // meanwhile. The system's error text when it cannot tell (also once the
+  // process has been waited for).
+  std::expected<std::optional<std::uint32_t>, std::string> exit_code() const;
+
  private:
   ChildProcess(std::intptr_t handle, std::uint64_t id) : handle_(handle), id_(id) {}
   friend std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesystem::path&,
@@ -146,6 +153,10 @@ class ChildProcess {
 // as its argument list, each passed as one argument without any shell; its
 // standard input, output and error go nowhere and it gets no console window.
 // It runs in the program's working directory with the program's environment.
+// On POSIX the child does not outlive its owner: the system kills it when the
+// thread that started it ends, by the end of the whole process included. The
+// system ties this to the starting thread, not to the process, so start the
+// child on the thread that owns it for its whole life.
 std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesystem::path& program,
                                                                std::span<const std::string> arguments);
 

@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -277,8 +277,23 @@ std::expected<void, std::string> ChildProcess::wait() {
   return {};
 }
 
+std::expected<std::optional<std::uint32_t>, std::string> ChildProcess::exit_code() const {
+  if (handle_ < 0 || waited_) return std::unexpected(error_text(ECHILD));
+  siginfo_t info{};
+  // WNOWAIT: the ended process stays ours until wait(), so its id is never reused under us.
+  while (::waitid(P_PID, static_cast<id_t>(handle_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    if (errno != EINTR) return std::unexpected(error_text(errno));
+  }
+  if (info.si_pid == 0) return std::optional<std::uint32_t>();
+  constexpr std::uint32_t SIGNAL_EXIT_BASE = 128;  // the shells' convention for a process ended by a signal
+  const auto status = static_cast<std::uint32_t>(info.si_status);
+  return info.si_code == CLD_EXITED ? status : SIGNAL_EXIT_BASE + status;
+}
+
 std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesystem::path& program,
                                                                std::span<const std::string> arguments) {
+  // Everything the child needs is made here: between fork and exec it may only
+  // make system calls, since another thread may hold a lock it would need.
   std::vector<std::string> owned;
   owned.reserve(arguments.size() + 1);
   owned.push_back(program.string());
@@ -287,23 +302,45 @@ std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesy
   for (auto& argument : owned) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  if (int error = ::posix_spawn_file_actions_init(&actions); error != 0) {
-    return std::unexpected(SpawnFailure{false, error_text(error)});
-  }
-  int error = 0;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (error == 0) {
-      error = ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY,
-                                                  0);
+  const FileDescriptor null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const FileDescriptor null_output(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!null_input.valid() || !null_output.valid()) return std::unexpected(SpawnFailure{false, error_text(errno)});
+  // The child reports a failed start through this pipe; a successful exec closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(SpawnFailure{false, error_text(errno)});
+  FileDescriptor report_read(report[0]);
+  FileDescriptor report_write(report[1]);
+  const pid_t owner = ::getpid();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::unexpected(SpawnFailure{false, error_text(errno)});
+  if (pid == 0) {
+    // Killed when the starting thread ends; an owner already gone by now would not send it.
+    int error = 0;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) error = errno;
+    if (error == 0 && ::getppid() != owner) ::_exit(127);
+    if (error == 0 && (::dup2(null_input.get(), STDIN_FILENO) < 0 || ::dup2(null_output.get(), STDOUT_FILENO) < 0 ||
+                       ::dup2(null_output.get(), STDERR_FILENO) < 0)) {
+      error = errno;
     }
+    if (error == 0) {
+      ::execve(program.c_str(), argv.data(), environ);
+      error = errno;
+    }
+    (void)!::write(report_write.get(), &error, sizeof error);
+    ::_exit(127);
   }
-  pid_t pid = -1;
-  // glibc reports a failed exec (a missing program included) as the result here.
-  if (error == 0) error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return std::unexpected(SpawnFailure{error == ENOENT || error == ENOTDIR, error_text(error)});
-  return ChildProcess(pid, static_cast<std::uint64_t>(pid));
+
+  (void)report_write.close();
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(report_read.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (got <= 0) return ChildProcess(pid, static_cast<std::uint64_t>(pid));
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return std::unexpected(SpawnFailure{error == ENOENT || error == ENOTDIR, error_text(error)});
 }
 
 std::expected<std::uint16_t, PortFailure> free_loopback_tcp_port() {

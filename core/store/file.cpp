@@ -51,14 +51,19 @@ std::expected<void, std::string> write_store_file(const std::filesystem::path& p
   return std::unexpected(error.message());
 }
 
+bool nothing_at(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
 std::filesystem::path bad_copy_path(const std::filesystem::path& path) {
   std::filesystem::path copy = path;
   copy += ".bad";
   return copy;
 }
 
-void keep_bad_copy(const std::filesystem::path& path, std::string_view bytes) {
-  (void)write_store_file(bad_copy_path(path), bytes);
+std::expected<void, std::string> keep_bad_copy(const std::filesystem::path& path, std::string_view bytes) {
+  return write_store_file(bad_copy_path(path), bytes);
 }
 
 }  // namespace sprelo

@@ -81,25 +81,35 @@ std::expected<void, EngineError> history_error(std::string_view what, const std:
   return std::unexpected(EngineError::history(std::format("{}: {}", what, detail)));
 }
 
+using HistoryRead = StoreRead<std::deque<HistoryEntry>>;
+
+HistoryRead read_history(const std::filesystem::path& path) {
+  return read_store<std::deque<HistoryEntry>>(path, parse_history);
+}
+
 }  // namespace
 
 HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled) {
-  HistoryStore store{data_dir / "history.json", {}, enabled, std::nullopt};
+  HistoryStore store;
+  store.path = data_dir / "history.json";
+  store.enabled = enabled;
   if (!enabled) return store;
-  auto bytes = read_store_file(store.path);
-  if (!bytes) {
-    store.load_warning = std::format("could not be read ({})", bytes.error());
-    return store;
+  HistoryRead read = read_history(store.path);
+  store.reread_before_save = read.hold.has_value();
+  switch (read.found) {
+    case HistoryRead::Found::Missing:
+      break;
+    case HistoryRead::Found::Unreadable:
+      store.load_warning = std::format("could not be read ({})", read.error);
+      break;
+    case HistoryRead::Found::Unparsable:
+      store.load_warning = std::format("unreadable, starting empty ({})", read.error);
+      break;
+    case HistoryRead::Found::Parsed:
+      store.entries = std::move(read.value);
+      keep_newest(store.entries);
+      break;
   }
-  if (!bytes->has_value()) return store;
-  auto entries = parse_history(**bytes);
-  if (!entries) {
-    keep_bad_copy(store.path, **bytes);
-    store.load_warning = std::format("unreadable, starting empty ({})", entries.error());
-    return store;
-  }
-  store.entries = std::move(*entries);
-  keep_newest(store.entries);
   return store;
 }
 
@@ -111,7 +121,19 @@ std::expected<void, EngineError> record_history(HistoryStore& store, std::string
   return save_history(store);
 }
 
-std::expected<void, EngineError> save_history(const HistoryStore& store) {
+std::expected<void, EngineError> save_history(HistoryStore& store) {
+  if (store.reread_before_save) {
+    // The store opened empty over a file it could not take in (a passing
+    // sharing violation, a scan): writing now would erase up to 20 dictations.
+    HistoryRead read = read_history(store.path);
+    if (read.hold) return history_error("write", *read.hold);
+    if (read.found == HistoryRead::Found::Parsed) {
+      read.value.insert(read.value.end(), store.entries.begin(), store.entries.end());
+      store.entries = std::move(read.value);
+      keep_newest(store.entries);
+    }
+    store.reread_before_save = false;
+  }
   auto bytes = encode_history(store.entries);
   if (!bytes) return history_error("encode", bytes.error());
   std::error_code error;
@@ -129,6 +151,7 @@ std::expected<void, EngineError> clear_history(HistoryStore& store) {
     std::filesystem::remove(path, error);
     if (error && error != std::errc::no_such_file_or_directory) return history_error("wipe", error.message());
   }
+  store.reread_before_save = false;
   return {};
 }
 

@@ -31,6 +31,9 @@ struct HistoryStore {
   std::deque<HistoryEntry> entries;     // oldest at the front, at most HISTORY_LIMIT
   bool enabled = true;                  // whether recording is on; the owner follows the setting
   std::optional<std::string> load_warning;  // why an existing file was not used
+  // The file existed but was not taken in: it could not be read, or it could
+  // not be parsed and no ".bad" copy could be made. The next save reads it first.
+  bool reread_before_save = false;
 };
 
 // Opens the history of a data directory. A disabled store is empty and reads
@@ -45,12 +48,17 @@ HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled);
 std::expected<void, EngineError> record_history(HistoryStore& store, std::string_view text,
                                                 std::uint64_t at_unix_secs);
 
-// Writes the whole store to its file, creating the data directory. Errors of
-// kind History: "encode: {}", "data dir: {}" or "write: {}".
-std::expected<void, EngineError> save_history(const HistoryStore& store);
+// Writes the whole store to its file, creating the data directory. A file
+// that was not taken in when the store opened is read first: its entries go
+// before the store's (the newest 20 kept); while it still cannot be read, or
+// its ".bad" copy cannot be made, it is left as it is and the save fails with
+// "write: {}" and that error. Other errors of kind History: "encode: {}",
+// "data dir: {}" or "write: {}".
+std::expected<void, EngineError> save_history(HistoryStore& store);
 
 // Empties the store and deletes its file and any ".bad" copy of it (a missing
-// file is no failure). Errors of kind History: "wipe: {}".
+// file is no failure), after which nothing of the file is owed to the next
+// save. Errors of kind History: "wipe: {}".
 std::expected<void, EngineError> clear_history(HistoryStore& store);
 
 // The entries from oldest to newest.

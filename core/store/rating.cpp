@@ -103,6 +103,16 @@ std::uint64_t age_secs(std::uint64_t now, std::uint64_t then) { return now > the
 
 bool recent(std::uint64_t now, std::uint64_t then) { return age_secs(now, then) < RATING_ASK_WINDOW_SECS; }
 
+StoreRead<RatingRecord> read_rating(const std::filesystem::path& data_dir) {
+  return read_store<RatingRecord>(data_dir / "rating.json", parse_rating);
+}
+
+// A missing or unreadable file starts over silently; only a damaged one warns.
+std::optional<std::string> load_warning(const StoreRead<RatingRecord>& read) {
+  if (read.found != StoreRead<RatingRecord>::Found::Unparsable) return std::nullopt;
+  return std::format("rating: unreadable, starting over ({})", read.error);
+}
+
 }  // namespace
 
 void note_rating_success(RatingRecord& record, std::uint64_t now_secs) {
@@ -133,15 +143,8 @@ bool should_ask_rating(const RatingRecord& record, std::string_view version, std
 }
 
 LoadedRating load_rating(const std::filesystem::path& data_dir) {
-  const std::filesystem::path path = data_dir / "rating.json";
-  auto bytes = read_store_file(path);
-  if (!bytes || !bytes->has_value()) return {};
-  auto record = parse_rating(**bytes);
-  if (!record) {
-    keep_bad_copy(path, **bytes);
-    return {{}, std::format("rating: unreadable, starting over ({})", record.error())};
-  }
-  return {std::move(*record), std::nullopt};
+  StoreRead<RatingRecord> read = read_rating(data_dir);
+  return {std::move(read.value), load_warning(read)};
 }
 
 std::expected<void, std::string> save_rating(const std::filesystem::path& data_dir, const RatingRecord& record) {
@@ -153,14 +156,17 @@ std::expected<void, std::string> save_rating(const std::filesystem::path& data_d
 
 namespace {
 
+// The record is read right before it is written, and a file that cannot be
+// read, or has no ".bad" copy, is left as it is: it may hold months of counts.
 template <class Update>
 std::optional<std::string> update_rating_file(const std::filesystem::path& data_dir, Update update) {
-  LoadedRating loaded = load_rating(data_dir);
-  update(loaded.record);
-  if (auto saved = save_rating(data_dir, loaded.record); !saved) {
+  StoreRead<RatingRecord> read = read_rating(data_dir);
+  if (read.hold) return std::format("rating: could not save ({})", *read.hold);
+  update(read.value);
+  if (auto saved = save_rating(data_dir, read.value); !saved) {
     return std::format("rating: could not save ({})", saved.error());
   }
-  return loaded.warning;
+  return load_warning(read);
 }
 
 }  // namespace

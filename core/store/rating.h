@@ -58,10 +58,13 @@ bool should_ask_rating(const RatingRecord& record, std::string_view version, std
 
 // Loads, notes the outcome of one dictation and saves. Gives a text for the
 // diagnostic log ("rating: could not save ({})" or the load warning) or none.
+// A file that cannot be read, or is damaged and cannot be kept as its ".bad"
+// copy, is left as it is: "rating: could not save ({})" with that error.
 std::optional<std::string> record_rating_outcome_file(const std::filesystem::path& data_dir, bool succeeded,
                                                       std::uint64_t now_secs);
 
-// Loads, records one ask and saves; gives a text for the diagnostic log or none.
+// Loads, records one ask and saves; gives a text for the diagnostic log or
+// none, and leaves a file it cannot take in as the update above does.
 std::optional<std::string> record_rating_ask(const std::filesystem::path& data_dir, std::uint64_t now_secs,
                                              std::string_view version);
 

@@ -41,13 +41,17 @@ void migrate_legacy_languages(const JsonValue& document, Settings& settings) {
   }
 }
 
-std::expected<Settings, std::string> parse_settings_file(std::string_view bytes) {
+std::expected<Settings, std::string> settings_from_bytes(std::string_view bytes) {
   auto document = parse_json(bytes, DuplicateKeys::LastWins);
   if (!document) return std::unexpected(std::move(document.error()));
   auto settings = settings_from_value(*document);
   if (!settings) return std::unexpected(std::move(settings.error()));
   migrate_legacy_languages(*document, *settings);
-  return settings;
+  return std::move(*settings);
+}
+
+StoreRead<Settings> read_settings_file(const std::filesystem::path& path) {
+  return read_store<Settings>(path, settings_from_bytes);
 }
 
 std::expected<LoadedSettings, EngineError> create_settings_file(const std::filesystem::path& data_dir) {
@@ -69,19 +73,21 @@ std::filesystem::path settings_path(const std::filesystem::path& data_dir) { ret
 std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = settings_path(data_dir);
   // Only a file that does not exist is created; any other failure to read it
-  // leaves the user's file alone and the caller runs on defaults.
-  auto bytes = read_store_file(path);
-  if (!bytes) return settings_error(std::format("read {}: {}", path_text(path), bytes.error()));
-  if (!bytes->has_value()) return create_settings_file(data_dir);
-
-  auto settings = parse_settings_file(**bytes);
-  if (!settings) {
-    // A file that cannot be parsed is copied aside first, since the next save
-    // from the settings window replaces it.
-    keep_bad_copy(path, **bytes);
-    return settings_error(std::format("parse {}: {}", path_text(path), settings.error()));
+  // leaves the user's file alone and the caller runs on defaults. A file that
+  // cannot be parsed is copied aside, since the next save from the settings
+  // window replaces it.
+  StoreRead<Settings> read = read_settings_file(path);
+  switch (read.found) {
+    case StoreRead<Settings>::Found::Missing:
+      return create_settings_file(data_dir);
+    case StoreRead<Settings>::Found::Unreadable:
+      return settings_error(std::format("read {}: {}", path_text(path), read.error));
+    case StoreRead<Settings>::Found::Unparsable:
+      return settings_error(std::format("parse {}: {}", path_text(path), read.error));
+    case StoreRead<Settings>::Found::Parsed:
+      break;
   }
-  return LoadedSettings{std::move(*settings), false};
+  return LoadedSettings{std::move(read.value), false};
 }
 
 std::expected<std::optional<Settings>, EngineError> read_settings(const std::filesystem::path& data_dir) {
@@ -89,7 +95,7 @@ std::expected<std::optional<Settings>, EngineError> read_settings(const std::fil
   auto bytes = read_store_file(path);
   if (!bytes) return settings_error(std::format("read {}: {}", path_text(path), bytes.error()));
   if (!bytes->has_value()) return std::nullopt;
-  auto settings = parse_settings_file(**bytes);
+  auto settings = settings_from_bytes(**bytes);
   if (!settings) return settings_error(std::format("parse {}: {}", path_text(path), settings.error()));
   return std::move(*settings);
 }
@@ -101,6 +107,9 @@ std::expected<void, EngineError> write_settings(const Settings& settings, const 
   auto json = settings_to_json(settings, JsonLayout::Pretty);
   if (!json) return settings_error(std::format("serialize: {}", json.error()));
   const std::filesystem::path path = settings_path(data_dir);
+  // The file on disk is read first: one that cannot be read, or is damaged and
+  // cannot be copied aside, is the user's only copy of their settings.
+  if (auto hold = read_settings_file(path).hold) return settings_error(std::format("write {}: {}", path_text(path), *hold));
   if (auto written = write_store_file(path, *json); !written) {
     return settings_error(std::format("write {}: {}", path_text(path), written.error()));
   }

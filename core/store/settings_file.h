@@ -44,7 +44,9 @@ std::expected<std::optional<Settings>, EngineError> read_settings(const std::fil
 
 // Writes the whole record, creating the data directory. Errors, of kind
 // Settings: "create {}: {}", "serialize: {}" or "write {}: {}"; on failure the
-// old file is unchanged.
+// old file is unchanged. A file there that cannot be read, or is not a valid
+// record and cannot be kept as its ".bad" copy, is left as it is: "write {}:
+// {}" with the error of that read or copy.
 std::expected<void, EngineError> write_settings(const Settings& settings, const std::filesystem::path& data_dir);
 
 // The primary language and, when set, the secondary one, sorted in Language

@@ -1,5 +1,7 @@
 #include "core/byo/local_llm.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/processes.h"
 
 namespace sprelo {
 namespace {
@@ -209,6 +212,24 @@ TEST(CleanupViaLocalLlm, SpendsWhatTheContextLeavesOrSkipsATextTooLongForIt) {
   }
 }
 
+TEST(CleanupViaLocalLlm, ThroughAServerThatHasEndedNothingIsSent) {
+  std::atomic<int> requests = 0;
+  LoopbackHttpServer other_program([&](httplib::Server& routes) {
+    routes.Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+      ++requests;
+      response.set_content(tokens_answer(1), "application/json");
+    });
+  });
+  auto child = spawn_hidden_process("/bin/true", {});
+  ASSERT_TRUE(child.has_value()) << child.error().text;
+  testing::wait_until_ended(*child);
+  const LocalLlm llm(std::move(*child), other_program.port(), "Repair.", 2048, 5000);
+
+  EXPECT_EQ(llm.clean("Send it to Maria."), ChatOutcome::unreachable());
+  EXPECT_EQ(count_prompt_tokens(llm), 2u * 7u / 3u);  // the estimate for "Repair."
+  EXPECT_EQ(requests, 0);
+}
+
 TEST(LocalLlm, DroppingItStopsTheServerProcess) {
   std::uint64_t id = 0;
   {
@@ -226,8 +247,9 @@ TEST(WaitUntilHealthy, GoesOnThroughRefusalsAndErrorStatusesUntilA2xx) {
       response.status = ++asked <= 2 ? 503 : 200;
     });
   });
+  const LocalLlm llm(sleeping_child(), server.port(), "Repair.", 2048, 5000);
   FakePacing clock;
-  EXPECT_TRUE(wait_until_healthy(server.port(), clock.pacing()).has_value());
+  EXPECT_TRUE(wait_until_healthy(llm, clock.pacing()).has_value());
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(clock.pauses, (std::vector<std::chrono::milliseconds>{200ms, 200ms}));
 }
@@ -235,11 +257,57 @@ TEST(WaitUntilHealthy, GoesOnThroughRefusalsAndErrorStatusesUntilA2xx) {
 TEST(WaitUntilHealthy, GivesUpAfterNinetySeconds) {
   const auto port = free_loopback_port();
   ASSERT_TRUE(port.has_value());
+  const LocalLlm llm(sleeping_child(), *port, "Repair.", 2048, 5000);
   FakePacing clock;
-  const auto waited = wait_until_healthy(*port, clock.pacing());
+  const auto waited = wait_until_healthy(llm, clock.pacing());
   ASSERT_FALSE(waited.has_value());
   EXPECT_EQ(waited.error(), EngineError::stt("local LLM did not become ready in time"));
   EXPECT_EQ(clock.pauses.size(), 450u);
+}
+
+TEST(WaitUntilHealthy, StopsAtOnceWhenTheServerHasEndedWhateverAnswersOnItsPort) {
+  TempDir dir;
+  // Another program on the port, as when the port was taken before the server got it.
+  std::atomic<const LocalLlm*> end_while_answering = nullptr;
+  LoopbackHttpServer other_program([&](httplib::Server& routes) {
+    routes.Get("/health", [&](const httplib::Request&, httplib::Response& response) {
+      if (const LocalLlm* llm = end_while_answering.load()) {
+        ::kill(static_cast<pid_t>(llm->server_process_id()), SIGKILL);
+        testing::wait_until_ended(llm->server());
+      }
+      response.status = 200;
+    });
+  });
+  const auto free_port = free_loopback_port();
+  ASSERT_TRUE(free_port.has_value());
+  const struct {
+    const char* what;
+    std::string script;
+    bool port_taken;
+    bool ends_while_answering;
+    std::uint32_t code;
+    std::size_t pauses;
+  } cases[] = {
+      {"a server that exits (a model cut short)", "exit 3", false, false, 3, 0},
+      {"a server ended by a signal", "kill -TERM $$", false, false, 128 + SIGTERM, 0},
+      {"a server that exits on a port another program answers", "exit 1", true, false, 1, 0},
+      {"a server that ends while another program answers", "exec sleep 30", true, true, 128 + SIGKILL, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto child = spawn_hidden_process(write_script(dir.path() / "server", "#!/bin/sh\n" + c.script + "\n"), {});
+    ASSERT_TRUE(child.has_value()) << child.error().text;
+    if (!c.ends_while_answering) testing::wait_until_ended(*child);
+    const LocalLlm llm(std::move(*child), c.port_taken ? other_program.port() : *free_port, "Repair.", 2048, 5000);
+    end_while_answering = c.ends_while_answering ? &llm : nullptr;
+    FakePacing clock;
+    const auto waited = wait_until_healthy(llm, clock.pacing());
+    end_while_answering = nullptr;
+    ASSERT_FALSE(waited.has_value());
+    EXPECT_EQ(waited.error(),
+              EngineError::stt(std::format("llama-server exited before it was ready (exit code {})", c.code)));
+    EXPECT_EQ(clock.pauses.size(), c.pauses);
+  }
 }
 
 TEST(StartLocalLlm, NotStartedWhenAFileIsMissing) {

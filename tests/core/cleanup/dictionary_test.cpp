@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <format>
 #include <string>
 #include <vector>
 
 #include "core/text/path_text.h"
 #include "tests/support/files.h"
+#include "tests/support/store_faults.h"
 
 namespace sprelo {
 namespace {
@@ -190,6 +192,17 @@ TEST(DictionaryStore, FailuresOtherThanAMissingFileNeverWrite) {
             EngineError::settings("read " + path_text(blocked / "data" / "dictionary.json") + ": Not a directory"));
 
   EXPECT_TRUE(write_dictionary(dir.path() / "other", {{{"bad \xFF text", {}}}}).error().text().starts_with("serialize: "));
+}
+
+TEST(DictionaryStore, AWriteLeavesAFileItCannotTakeInAsItIs) {
+  for (const testing::StoreFault fault : testing::STORE_FAULTS) {
+    testing::FaultyStoreFolder folder(fault, "dictionary.json");
+    if (folder.skip_reason()) GTEST_SKIP() << *folder.skip_reason();
+    const std::string path = path_text(folder.folder() / "dictionary.json");
+    EXPECT_EQ(write_dictionary(folder.folder(), seed_dictionary()),
+              std::unexpected(EngineError::settings(std::format("write {}: {}", path, folder.error()))));
+    EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
+  }
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
+#include <format>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/model_files.h"
+#include "tests/support/store_faults.h"
 
 namespace sprelo {
 namespace {
@@ -114,6 +119,39 @@ TEST(InstalledManifest, SaveFailuresAreSttErrors) {
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind(), EngineError::Kind::Stt);
   EXPECT_EQ(saved.error().text(), "manifest write: Is a directory");
+}
+
+TEST(InstalledManifest, TwoUpdatesFinishingTogetherBothKeepTheirLines) {
+  testing::TempDir dir;
+  const auto add = [&](std::string_view id) {
+    return update_installed_manifest(dir.path(), [&](Installed& record) { record_installed_model(record, entry(id)); });
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::filesystem::remove(dir.path() / "installed.json");
+    std::latch start_together(2);
+    std::expected<void, EngineError> tiny;
+    std::thread other([&] {
+      start_together.arrive_and_wait();
+      tiny = add("whisper-tiny");
+    });
+    start_together.arrive_and_wait();
+    const auto base = add("whisper-base");
+    other.join();
+    ASSERT_TRUE(tiny.has_value() && base.has_value());
+    ASSERT_EQ(load_installed_manifest(dir.path()).models.size(), 2u) << "round " << round;
+  }
+}
+
+TEST(InstalledManifest, AnUpdateLeavesARecordItCannotTakeInAsItIs) {
+  for (const testing::StoreFault fault : testing::STORE_FAULTS) {
+    testing::FaultyStoreFolder folder(fault, "installed.json");
+    if (folder.skip_reason()) GTEST_SKIP() << *folder.skip_reason();
+    bool changed = false;
+    EXPECT_EQ(update_installed_manifest(folder.folder(), [&](Installed&) { changed = true; }),
+              std::unexpected(EngineError::stt(std::format("manifest write: {}", folder.error()))));
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
+  }
 }
 
 TEST(ModelIntegrity, QuickBySizeAndDeepByDigest) {

@@ -1,5 +1,7 @@
 #include "core/os/os.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/processes.h"
 
 namespace sprelo {
 namespace {
@@ -179,6 +182,57 @@ TEST(ChildProcess, TellsAMissingProgramFromOtherLaunchFailures) {
     EXPECT_EQ(child.error().not_found, c.not_found) << c.program << ": " << child.error().text;
     EXPECT_FALSE(child.error().text.empty()) << c.program;
   }
+}
+
+TEST(ChildProcess, ExitCodeIsNoneWhileItRunsThenItsCodeOrItsSignalAbove128) {
+  const struct {
+    const char* script;
+    std::uint32_t code;
+  } cases[] = {
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"kill -TERM $$", 128 + SIGTERM},
+  };
+  for (const auto& c : cases) {
+    auto child = spawn_hidden_process("/bin/sh", std::vector<std::string>{"-c", c.script});
+    ASSERT_TRUE(child.has_value()) << child.error().text;
+    EXPECT_EQ(testing::wait_until_ended(*child), c.code) << c.script;
+    EXPECT_EQ(child->exit_code(), c.code) << c.script;  // asking again gives the same
+    EXPECT_TRUE(process_exists(child->id())) << "released before wait(): " << c.script;
+    ASSERT_TRUE(child->wait().has_value());
+    EXPECT_FALSE(child->exit_code().has_value()) << "the id is not ours after wait(): " << c.script;
+  }
+
+  auto running = spawn_hidden_process("/bin/sleep", std::vector<std::string>{"30"});
+  ASSERT_TRUE(running.has_value()) << running.error().text;
+  const auto still_running = running->exit_code();
+  EXPECT_TRUE(still_running.has_value() && !still_running->has_value());
+  EXPECT_TRUE(running->kill().has_value());
+  EXPECT_EQ(testing::wait_until_ended(*running), 128 + SIGKILL);
+  EXPECT_TRUE(running->wait().has_value());
+}
+
+TEST(ChildProcess, DoesNotOutliveAKilledOwner) {
+  testing::TempDir dir;
+  const auto id_file = dir.path() / "child-id";
+  auto owner = spawn_hidden_process(SPRELO_CHILD_OWNER, std::vector<std::string>{id_file.string(), "/bin/sleep", "30"});
+  ASSERT_TRUE(owner.has_value()) << owner.error().text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(id_file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::uint64_t child_id = std::stoull(read_file(id_file).value_or("0"));
+  ASSERT_NE(child_id, 0u) << "the owner never started its child";
+  EXPECT_TRUE(testing::process_runs(child_id));
+
+  ASSERT_TRUE(owner->kill().has_value());
+  ASSERT_TRUE(owner->wait().has_value());
+  // Not our child: ended is all that can be seen of it.
+  const auto end_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (testing::process_runs(child_id) && std::chrono::steady_clock::now() < end_deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(testing::process_runs(child_id));
 }
 
 TEST(FreeLoopbackTcpPort, GivesAPortThatCanBeBoundAgain) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "tests/support/files.h"
 
@@ -47,10 +51,65 @@ TEST(StoreFile, AnUnparsableStoreIsKeptAsABadCopyReplacingAnOlderOne) {
   testing::TempDir dir;
   const auto path = dir.path() / "store.json";
   EXPECT_EQ(bad_copy_path(path), dir.path() / "store.json.bad");
-  keep_bad_copy(path, "first damage");
-  keep_bad_copy(path, "second");
+  ASSERT_TRUE(keep_bad_copy(path, "first damage"));
+  ASSERT_TRUE(keep_bad_copy(path, "second"));
   EXPECT_EQ(read_store_file(bad_copy_path(path)).value(), "second");
-  keep_bad_copy(dir.path() / "missing" / "store.json", "x");  // a failure is ignored
+  EXPECT_EQ(keep_bad_copy(dir.path() / "missing" / "store.json", "x").error(), "No such file or directory");
+}
+
+TEST(StoreFile, ReadingTellsWhetherTheFileMayBeWrittenOver) {
+  using Found = StoreRead<int>::Found;
+  const auto parse = [](std::string_view bytes) -> std::expected<int, std::string> {
+    if (bytes == "7") return 7;
+    return std::unexpected(std::string("not seven"));
+  };
+  enum class At : std::uint8_t { Nothing, File, Folder, FileInPlaceOfItsFolder, FileAndFolderInPlaceOfItsCopy };
+  const struct {
+    At at;
+    std::string bytes;
+    Found found;
+    int value;
+    std::string error;
+    std::optional<std::string> hold;
+  } cases[] = {
+      {At::Nothing, "", Found::Missing, 0, "", std::nullopt},
+      {At::File, "7", Found::Parsed, 7, "", std::nullopt},
+      {At::Folder, "", Found::Unreadable, 0, "Is a directory", "Is a directory"},
+      {At::FileInPlaceOfItsFolder, "", Found::Unreadable, 0, "Not a directory", std::nullopt},
+      {At::File, "8", Found::Unparsable, 0, "not seven", std::nullopt},
+      {At::FileAndFolderInPlaceOfItsCopy, "8", Found::Unparsable, 0, "not seven", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    testing::TempDir dir;
+    auto path = dir.path() / "store.json";
+    switch (c.at) {
+      case At::Nothing:
+        break;
+      case At::File:
+        testing::write_file_bytes(path, c.bytes);
+        break;
+      case At::Folder:
+        std::filesystem::create_directory(path);
+        break;
+      case At::FileInPlaceOfItsFolder:
+        testing::write_file_bytes(dir.path() / "data", "");
+        path = dir.path() / "data" / "store.json";
+        break;
+      case At::FileAndFolderInPlaceOfItsCopy:
+        testing::write_file_bytes(path, c.bytes);
+        std::filesystem::create_directories(bad_copy_path(path) / "inside");
+        break;
+    }
+    const StoreRead<int> read = read_store<int>(path, parse);
+    EXPECT_EQ(read.found, c.found);
+    EXPECT_EQ(read.value, c.value);
+    EXPECT_EQ(read.error, c.error);
+    EXPECT_EQ(read.hold, c.hold);
+    if (c.at == At::File && c.found == Found::Unparsable) {
+      EXPECT_EQ(read_store_file(bad_copy_path(path)).value(), c.bytes);
+    }
+  }
 }
 
 }  // namespace

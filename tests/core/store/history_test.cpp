@@ -5,6 +5,7 @@
 #include <format>
 
 #include "tests/support/files.h"
+#include "tests/support/store_faults.h"
 
 namespace sprelo {
 namespace {
@@ -114,6 +115,39 @@ TEST(History, AFileThatCannotBeReadOpensEmptyWithAWarning) {
   const HistoryStore store = open_history(dir.path(), true);
   EXPECT_TRUE(history_entries(store).empty());
   EXPECT_EQ(store.load_warning, "could not be read (Is a directory)");
+}
+
+TEST(History, AFileThatCouldNotBeReadIsReadAgainBeforeTheFirstSave) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "history.json";
+  const auto away = dir.path() / "away.json";
+  testing::write_file_bytes(away, stored_history(20));
+  std::filesystem::create_directory(path);  // a folder swapped in for the file
+
+  HistoryStore store = open_history(dir.path(), true);
+  EXPECT_EQ(store.load_warning, "could not be read (Is a directory)");
+  EXPECT_EQ(record_history(store, "while away", 21), std::unexpected(EngineError::history("write: Is a directory")));
+
+  std::filesystem::remove(path);
+  std::filesystem::rename(away, path);
+  ASSERT_TRUE(record_history(store, "back", 22));
+  const HistoryStore reopened = open_history(dir.path(), true);
+  ASSERT_EQ(history_entries(reopened).size(), HISTORY_LIMIT);
+  EXPECT_EQ(history_entries(reopened).front(), (HistoryEntry{3, "t3"}));
+  EXPECT_EQ(history_entries(reopened)[HISTORY_LIMIT - 3], (HistoryEntry{20, "t20"}));
+  EXPECT_EQ(history_entries(reopened)[HISTORY_LIMIT - 2], (HistoryEntry{21, "while away"}));
+  EXPECT_EQ(history_entries(reopened).back(), (HistoryEntry{22, "back"}));
+}
+
+TEST(History, AFileThatCannotBeTakenInIsLeftAsItIs) {
+  for (const testing::StoreFault fault : testing::STORE_FAULTS) {
+    testing::FaultyStoreFolder folder(fault, "history.json");
+    if (folder.skip_reason()) GTEST_SKIP() << *folder.skip_reason();
+    HistoryStore store = open_history(folder.folder(), true);
+    EXPECT_EQ(record_history(store, "new", 1),
+              std::unexpected(EngineError::history(std::format("write: {}", folder.error()))));
+    EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
+  }
 }
 
 TEST(History, SaveAndClearReportFailuresAsHistoryErrors) {

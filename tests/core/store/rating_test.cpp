@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <format>
+
 #include "tests/support/files.h"
+#include "tests/support/store_faults.h"
 
 namespace sprelo {
 namespace {
@@ -164,6 +167,17 @@ TEST(Rating, FileUpdatesReportTheLoadWarningOrASaveFailure) {
   std::filesystem::remove(dir.path() / "rating.json");
   std::filesystem::create_directories(dir.path() / "rating.json" / "inside");
   EXPECT_EQ(record_rating_ask(dir.path(), NOW, "1.0"), "rating: could not save (Is a directory)");
+}
+
+TEST(Rating, AFileThatCannotBeTakenInIsLeftAsItIs) {
+  for (const testing::StoreFault fault : testing::STORE_FAULTS) {
+    testing::FaultyStoreFolder folder(fault, "rating.json");
+    if (folder.skip_reason()) GTEST_SKIP() << *folder.skip_reason();
+    const std::string expected = std::format("rating: could not save ({})", folder.error());
+    EXPECT_EQ(record_rating_outcome_file(folder.folder(), true, NOW), expected);
+    EXPECT_EQ(record_rating_ask(folder.folder(), NOW, "1.0"), expected);
+    EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <format>
+
 #include "core/text/path_text.h"
 #include "tests/support/files.h"
+#include "tests/support/store_faults.h"
 
 namespace sprelo {
 namespace {
@@ -172,6 +175,17 @@ TEST(SettingsFile, ConfiguredLanguages) {
     EXPECT_EQ(configured_languages(settings), c.configured);
     EXPECT_EQ(has_non_english_language(settings), c.non_english);
     EXPECT_EQ(needs_multilingual_model(settings), c.non_english);
+  }
+}
+
+TEST(SettingsFile, AWriteLeavesAFileItCannotTakeInAsItIs) {
+  for (const testing::StoreFault fault : testing::STORE_FAULTS) {
+    testing::FaultyStoreFolder folder(fault, "settings.json");
+    if (folder.skip_reason()) GTEST_SKIP() << *folder.skip_reason();
+    const std::string path = path_text(settings_path(folder.folder()));
+    EXPECT_EQ(write_settings(default_settings(), folder.folder()),
+              std::unexpected(EngineError::settings(std::format("write {}: {}", path, folder.error()))));
+    EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
   }
 }
 

@@ -101,6 +101,8 @@ struct LocalLlmHost {
 // True when started; false, after logging "llm: not enabled (server binary or
 // model missing)", when a file is missing; an error when the start failed, in
 // which case the slot is left as it was and no new server keeps running.
+// Call it on the thread that owns the engine for the whole run: the server
+// is killed when the thread that started it ends.
 std::expected<bool, EngineError> start_local_llm(LocalLlmHost host, const LlmPaths& paths,
                                                  std::uint32_t context_size, std::uint64_t timeout_ms,
                                                  const HealthPacing& pacing = {});
@@ -111,10 +113,10 @@ std::expected<std::uint16_t, EngineError> free_loopback_port();
 
 // Asks "/health" of the server on its port every 200 ms (1 s time-out each)
 // until a 2xx answer while its process still runs: another program on the
-// port may answer as well, and only our own server counts. Stt errors: "llama-
-// server exited before it was ready (exit code {})" at once when the process
-// has ended, "local LLM did not become ready in time" once 90 s have passed
-// since the call began.
+// port may answer as well, and only our own server counts. Stt errors:
+// "llama-server exited before it was ready (exit code {})" at once when the
+// process has ended, "local LLM did not become ready in time" once 90 s have
+// passed since the call began.
 std::expected<void, EngineError> wait_until_healthy(const LocalLlm& llm, const HealthPacing& pacing);
 
 // The token count of `text` from the server's "/tokenize", or nothing when the

@@ -315,7 +315,8 @@ std::expected<ChildProcess, SpawnFailure> spawn_hidden_process(const std::filesy
   const pid_t pid = ::fork();
   if (pid < 0) return std::unexpected(SpawnFailure{false, error_text(errno)});
   if (pid == 0) {
-    // Killed when the starting thread ends; an owner already gone by now would not send it.
+    // Killed when the starting thread ends. Had the owner ended already, no signal
+    // would ever come: the child ends itself instead.
     int error = 0;
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) error = errno;
     if (error == 0 && ::getppid() != owner) ::_exit(127);

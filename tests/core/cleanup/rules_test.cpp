@@ -189,8 +189,9 @@ TEST(Rules, ApplyRulesKeepsTheWordsMeant) {
       {"i mean before a lone dash", "that was it, i mean \u2014 really", ALL_ON, "That was it \u2014 really"},
       {"sorry alone", "Sorry!", ALL_ON, ""},
       {"other fillers go anywhere", "we um start", ALL_ON, "We start"},
-      {"Urdu filler phrase anywhere", "\u0648\u06C1 \u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA \u0622\u06CC\u0627",
-       ALL_ON, "\u0648\u06C1 \u0622\u06CC\u0627"},
+      {"Urdu filler phrase anywhere",
+       "\u0648\u06C1 \u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA \u0622\u06CC\u0627", ALL_ON,
+       "\u0648\u06C1 \u0622\u06CC\u0627"},
       {"sorry still corrects a date", "on Monday sorry Tuesday", ALL_ON, "On Tuesday"},
       {"i mean still corrects a date", "in March i mean April", ALL_ON, "In April"},
       // After "at" a bare number is a time only where its clause ends.
@@ -213,21 +214,21 @@ TEST(Rules, ApplyRulesKeepsTheWordsMeant) {
       {"time before percent talk", "by 9.30 the rate was 5 percent", ALL_ON, "By 9:30 the rate was 5 percent"},
       // A bare Urdu "no" corrects a number only when the second number follows it.
       {"negated verb between",
-       "\u0645\u06CC\u06BA \u067E\u0627\u0646\u0686 \u0628\u062C\u06D2 \u0646\u06C1\u06CC\u06BA \u0622 \u0633\u06A9\u062A\u0627 "
-       "\u0686\u06BE \u0628\u062C\u06D2 \u0622\u0624\u06BA \u06AF\u0627",
+       "\u0645\u06CC\u06BA \u067E\u0627\u0646\u0686 \u0628\u062C\u06D2 \u0646\u06C1\u06CC\u06BA "
+       "\u0622 \u0633\u06A9\u062A\u0627 \u0686\u06BE \u0628\u062C\u06D2 \u0622\u0624\u06BA \u06AF\u0627",
        ALL_ON,
-       "\u0645\u06CC\u06BA 5 \u0628\u062C\u06D2 \u0646\u06C1\u06CC\u06BA \u0622 \u0633\u06A9\u062A\u0627 6 \u0628\u062C\u06D2 "
-       "\u0622\u0624\u06BA \u06AF\u0627"},
+       "\u0645\u06CC\u06BA 5 \u0628\u062C\u06D2 \u0646\u06C1\u06CC\u06BA \u0622 \u0633\u06A9\u062A\u0627 "
+       "6 \u0628\u062C\u06D2 \u0622\u0624\u06BA \u06AF\u0627"},
       {"hundreds corrected",
-       "\u06C1\u0645\u06CC\u06BA \u067E\u0627\u0646\u0686 \u0633\u0648 \u0646\u06C1\u06CC\u06BA \u0686\u06BE \u0633\u0648 "
-       "\u0644\u0648\u06AF \u0686\u0627\u06C1\u0626\u06CC\u06BA",
+       "\u06C1\u0645\u06CC\u06BA \u067E\u0627\u0646\u0686 \u0633\u0648 \u0646\u06C1\u06CC\u06BA "
+       "\u0686\u06BE \u0633\u0648 \u0644\u0648\u06AF \u0686\u0627\u06C1\u0626\u06CC\u06BA",
        ALL_ON, "\u06C1\u0645\u06CC\u06BA 600 \u0644\u0648\u06AF \u0686\u0627\u06C1\u0626\u06CC\u06BA"},
       {"bare no with units",
        "\u0648\u0632\u0646 5 \u06A9\u0644\u0648\u060C \u0646\u06C1\u06CC\u06BA 6 \u06A9\u0644\u0648 \u06C1\u06D2",
        ALL_ON, "\u0648\u0632\u0646 6 \u06A9\u0644\u0648 \u06C1\u06D2"},
       {"longer marker, a word between",
-       "5 \u06A9\u0644\u0648 \u062C\u06CC \u0646\u06C1\u06CC\u06BA \u0634\u0627\u06CC\u062F 6 \u06A9\u0644\u0648", ALL_ON,
-       "\u0634\u0627\u06CC\u062F 6 \u06A9\u0644\u0648"},
+       "5 \u06A9\u0644\u0648 \u062C\u06CC \u0646\u06C1\u06CC\u06BA \u0634\u0627\u06CC\u062F 6 \u06A9\u0644\u0648",
+       ALL_ON, "\u0634\u0627\u06CC\u062F 6 \u06A9\u0644\u0648"},
       {"doubled no, a word between", "5 \u0646\u06C1\u06CC\u06BA \u0646\u06C1\u06CC\u06BA \u0628\u0633 6", ALL_ON,
        "\u0628\u0633 6"},
   };

@@ -17,7 +17,7 @@ SPRELO_PACKAGES=(
   libwhisper-dev libggml-dev llama.cpp-tools libminiaudio-dev
   nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libssl-dev
   libopus-dev libogg-dev libbrotli-dev
-  whisper.cpp-tools
+  whisper.cpp-tools openssl
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
 )
 

@@ -19,7 +19,7 @@
 #include "bench/support/main.h"
 #include "bench/support/process.h"
 #include "bench/support/rounds.h"
-#include "bench/support/summary.h"
+#include "bench/support/versus.h"
 #include "core/models/sha256.h"
 
 namespace {
@@ -89,11 +89,6 @@ int digest_file(const std::vector<std::string>& args) {
   return 0;
 }
 
-struct Side {
-  std::string name;
-  std::vector<std::string> command;
-};
-
 // The first run of 64 lower-case hex digits in a run's output: each side
 // prints the digest beside other words.
 std::string digest_in(std::string_view output) {
@@ -108,61 +103,39 @@ std::string digest_in(std::string_view output) {
 
 void compare_with_peers() {
   const std::string path = bench_file().path().string();
-  std::vector<Side> sides = {{"ours", sprelo::bench::fresh_command("digest", {path})}};
-  const Side peers[] = {{"sha256sum", {"sha256sum", path}}, {"openssl dgst", {"openssl", "dgst", "-sha256", path}}};
-  for (const Side& peer : peers) {
-    if (sprelo::bench::on_path(peer.command[0])) {
+  std::vector<sprelo::bench::Side> sides = {
+      {"ours", sprelo::bench::fresh_command("digest", {path}), sprelo::bench::fresh_command("idle", {})}};
+  const sprelo::bench::Side peers[] = {
+      {"sha256sum", {"sha256sum", path}, {"sha256sum", "--version"}},
+      {"openssl dgst", {"openssl", "dgst", "-sha256", path}, {"openssl", "version"}}};
+  for (const auto& peer : peers) {
+    if (sprelo::bench::on_path(peer.work[0])) {
       sides.push_back(peer);
     } else {
-      std::cout << peer.command[0] << " is not on the PATH: no figures for it\n";
+      std::cout << peer.work[0] << " is not on the PATH: no figures for it\n";
     }
   }
   if (sides.size() == 1) return;
 
   // One untimed run of each checks the digests and brings the file into the
   // page cache for all.
-  std::vector<std::vector<std::string>> commands;
   std::string our_digest;
-  for (const Side& side : sides) {
-    const auto run = sprelo::bench::run_process(side.command);
+  for (const auto& side : sides) {
+    const auto run = sprelo::bench::run_process(side.work);
     if (!run) {
       std::cout << "a run failed: " << run.error() << '\n';
       return;
     }
     const std::string digest = digest_in(run->output);
-    if (commands.empty()) {
+    if (&side == &sides.front()) {
       our_digest = digest;
     } else if (digest != our_digest) {
       std::cout << std::format("DIGESTS DIFFER: ours {}, {} {}\n", our_digest, side.name, digest);
     }
-    commands.push_back(side.command);
-  }
-
-  const auto spreads = sprelo::bench::alternate(commands);
-  if (!spreads) {
-    std::cout << "a run failed: " << spreads.error() << '\n';
-    return;
   }
   std::cout << std::format("digest of a {} MiB file, whole processes alternated {} times:\n", FILE_BYTES >> 20,
                            sprelo::bench::ROUNDS);
-  const auto& ours = spreads->front();
-  for (std::size_t i = 0; i < sides.size(); ++i) {
-    const auto& spread = (*spreads)[i];
-    std::cout << std::format("  {:<12} {} ({:.0f} MB/s)", sides[i].name, sprelo::bench::describe(spread),
-                             static_cast<double>(FILE_BYTES) / 1e3 / spread.median);
-    if (i == 0) {
-      std::cout << '\n';
-      continue;
-    }
-    const double ratio = ours.median / spread.median;
-    std::cout << std::format("; ours / {}: {}\n", sides[i].name, sprelo::bench::format_ratio(ratio));
-    sprelo::bench::add_to_summary({.figure = std::format("SHA-256 of a {} MiB file, vs {}", FILE_BYTES >> 20,
-                                                         sides[i].name),
-                                   .ours = sprelo::bench::format_ms(ours.median),
-                                   .peer = sprelo::bench::format_ms(spread.median),
-                                   .ratio = sprelo::bench::format_ratio(ratio),
-                                   .target = "parity"});
-  }
+  sprelo::bench::compare_sides(std::format("SHA-256 of a {} MiB file", FILE_BYTES >> 20), sides, "parity");
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 // load, decoding-state creation (also as the first state of a fresh process),
 // one encoder pass, and whole transcriptions in milliseconds per second of
 // audio. random-tiny-shaped.bin has exactly the real tiny model's shape and
-// cost; NOTE_ON_DECODING random-s64-l1.en.bin is the small model the tests
-// use. When whisper-cli is on the PATH, each model is transcribed by it and by
-// a fresh process of this program in alternation, whole processes on both
-// sides, with the same decoding: greedy, best of 1, temperature fallback,
-// timestamps on and no flash attention. The decode steps in both sides'
-// timing reports are compared first.
+// cost. With the engine's settings its random weights end every attempt
+// after a few tokens: one encoder pass, then 14 decode steps and 18 batched
+// ones over 5 temperature fallbacks, so the encoder is most of a
+// transcription (87-90 % of whisper's compute at 2 threads, measured on a
+// busy machine; the step check prints the share on every run).
+// random-s64-l1.en.bin is the small model the tests use. When whisper-cli is
+// on the PATH, each model is transcribed by it and by a fresh process of this
+// program in alternation, whole processes on both sides, with the same
+// decoding: greedy, best of 1, temperature fallback, timestamps on and no
+// flash attention. The decode steps in both sides' timing reports are
+// compared first.
 
 #include <benchmark/benchmark.h>
 #include <whisper.h>
@@ -25,7 +30,7 @@
 #include "bench/support/main.h"
 #include "bench/support/process.h"
 #include "bench/support/rounds.h"
-#include "bench/support/summary.h"
+#include "bench/support/versus.h"
 #include "core/speech/ggml_backends.h"
 #include "core/speech/stt.h"
 #include "core/speech/stt_decoding.h"
@@ -181,24 +186,25 @@ int print_decode_timings(const std::vector<std::string>& args) {
 
 // What a timing report of whisper.cpp says about one decode.
 struct DecodeReport {
-  int encoder_passes = 0;
+  int encoder_runs = 0;
   int decode_steps = 0;
   int batched_steps = 0;
   int fallbacks = 0;
-  double encoder_share = 0;  // of the time of the decode's phases
+  double encoder_share = 0;  // of the time of the decode's phases: mel, sample, encode, decode, batchd, prompt
 
   bool same_steps(const DecodeReport& other) const {
-    return encoder_passes == other.encoder_passes && decode_steps == other.decode_steps &&
+    return encoder_runs == other.encoder_runs && decode_steps == other.decode_steps &&
            batched_steps == other.batched_steps && fallbacks == other.fallbacks;
   }
   std::string describe() const {
-    return std::format("{} encoder pass(es), {} decode steps, {} batched, {} fallbacks", encoder_passes, decode_steps,
-                       batched_steps, fallbacks);
+    return std::format("encoder runs {}, decode steps {}, batched decode steps {}, temperature fallbacks {}",
+                       encoder_runs, decode_steps, batched_steps, fallbacks);
   }
 };
 
-// Reads the lines "whisper_print_timings:   decode time =  12.3 ms /  14 runs (...)"
-// and "whisper_print_timings:     fallbacks =   5 p /   0 h".
+// Reads the lines "whisper_print_timings:   decode time =  12.3 ms /  14 runs (...)",
+// "whisper_print_timings:      mel time =  62.1 ms" and
+// "whisper_print_timings:     fallbacks =   5 p /   0 h".
 std::optional<DecodeReport> read_decode_report(std::string_view output) {
   struct Phase {
     double ms = 0;
@@ -213,13 +219,15 @@ std::optional<DecodeReport> read_decode_report(std::string_view output) {
     const std::string rest(line.substr(MARK.size()));
     char name[16] = {};
     Phase phase;
-    if (std::sscanf(rest.c_str(), " %15s time = %lf ms / %d runs", name, &phase.ms, &phase.runs) == 3) {
+    // The mel line has no run count; the load and total lines are not phases of the decode.
+    if (std::sscanf(rest.c_str(), " %15s time = %lf ms / %d runs", name, &phase.ms, &phase.runs) >= 2 &&
+        std::string_view(name) != "load" && std::string_view(name) != "total") {
       phases[name] = phase;
     }
     std::sscanf(rest.c_str(), " fallbacks = %d p", &report.fallbacks);
   }
   if (!phases.contains("encode") || !phases.contains("decode")) return std::nullopt;
-  report.encoder_passes = phases["encode"].runs;
+  report.encoder_runs = phases["encode"].runs;
   report.decode_steps = phases["decode"].runs;
   report.batched_steps = phases["batchd"].runs;
   double phases_ms = 0;
@@ -255,7 +263,7 @@ void check_decodes_agree(const std::string& model, int threads) {
     std::cout << std::format("    DECODES DIFFER: ours {}; whisper-cli {}\n", our_report->describe(),
                              their_report->describe());
   }
-  std::cout << std::format("    encoder share of the decode: ours {:.0f} %, whisper-cli {:.0f} %\n",
+  std::cout << std::format("    the encoder's share of whisper's compute: ours {:.0f} %, whisper-cli {:.0f} %\n",
                            our_report->encoder_share * 100, their_report->encoder_share * 100);
 }
 
@@ -270,24 +278,12 @@ void compare_with_whisper_cli() {
     for (const int threads : {2, 4}) {
       std::cout << std::format("  {}, {} threads:\n", model, threads);
       check_decodes_agree(model, threads);
-      const auto spreads = sprelo::bench::alternate(
-          {sprelo::bench::fresh_command("transcribe", {model, std::to_string(threads)}),
-           whisper_cli_command(model, threads)});
-      if (!spreads) {
-        std::cout << "    a run failed: " << spreads.error() << '\n';
-        continue;
-      }
-      const auto& ours = (*spreads)[0];
-      const auto& theirs = (*spreads)[1];
-      const double ratio = ours.median / theirs.median;
-      std::cout << std::format("    ours {}; whisper-cli {}; ratio of medians {}\n", sprelo::bench::describe(ours),
-                               sprelo::bench::describe(theirs), sprelo::bench::format_ratio(ratio));
-      sprelo::bench::add_to_summary({.figure = std::format("transcribe jfk.wav, {}, {} threads, vs whisper-cli",
-                                                           model, threads),
-                                     .ours = sprelo::bench::format_ms(ours.median),
-                                     .peer = sprelo::bench::format_ms(theirs.median),
-                                     .ratio = sprelo::bench::format_ratio(ratio),
-                                     .target = "parity"});
+      sprelo::bench::compare_sides(
+          std::format("transcribe jfk.wav, {}, {} threads", model, threads),
+          {{"ours", sprelo::bench::fresh_command("transcribe", {model, std::to_string(threads)}),
+            sprelo::bench::fresh_command("idle", {})},
+           {"whisper-cli", whisper_cli_command(model, threads), {"whisper-cli", "--help"}}},
+          "parity");
     }
   }
 }

@@ -65,6 +65,7 @@ void add_figures_to_summary(const std::vector<SummaryFigure>& figures, const Rec
 
 int run_probe(int argc, char** argv, const std::vector<Probe>& probes) {
   const std::string_view name = argv[2];
+  if (name == "idle") return 0;
   for (const Probe& probe : probes) {
     if (probe.name == name) return probe.run(std::vector<std::string>(argv + 3, argv + argc));
   }

@@ -15,7 +15,9 @@
 namespace sprelo::bench {
 
 // Work measured in a process of its own. It reports through
-// report_probe_result (process.h) and returns the process's exit code.
+// report_probe_result (process.h) and returns the process's exit code. Every
+// program also has the probe "idle", which does nothing: its run is the
+// program's own start-up and exit.
 struct Probe {
   std::string name;
   std::function<int(const std::vector<std::string>& args)> run;

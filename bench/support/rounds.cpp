@@ -20,21 +20,6 @@ std::string describe(const Spread& spread) {
   return std::format("min {}, median {}", format_ms(spread.min), format_ms(spread.median));
 }
 
-std::expected<std::vector<Spread>, std::string> alternate(const std::vector<std::vector<std::string>>& commands,
-                                                          int rounds) {
-  std::vector<std::vector<double>> times(commands.size());
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t side = 0; side < commands.size(); ++side) {
-      auto run = run_process(commands[side]);
-      if (!run) return std::unexpected(std::move(run.error()));
-      times[side].push_back(run->ms);
-    }
-  }
-  std::vector<Spread> spreads;
-  for (auto& side : times) spreads.push_back(spread_of(std::move(side)));
-  return spreads;
-}
-
 std::expected<std::vector<std::vector<double>>, std::string> probe_in_fresh_processes(
     std::string_view probe, const std::vector<std::string>& args, std::size_t count, int rounds) {
   std::vector<std::vector<double>> values(count);

@@ -1,8 +1,8 @@
 #pragma once
-// Side-by-side timing of whole processes. Each side runs once per round, in
-// the same order every round (A B A B ...), so that a change in the machine's
-// load falls on every side alike; a side is told by its fastest and its
-// median run, and two sides are compared by the ratio of their medians.
+// Figures from several runs, told by the fastest and the median run: the
+// fastest shows what the code can do, the median what it usually does on a
+// machine that others share. First-call figures come from a probe run in
+// several fresh processes.
 
 #include <expected>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace sprelo::bench {
 
-// Rounds of every side-by-side comparison and first-call figure.
+// Runs of every side-by-side comparison and first-call figure.
 inline constexpr int ROUNDS = 5;
 
 struct Spread {
@@ -25,11 +25,6 @@ Spread spread_of(std::vector<double> ms);
 
 // "min 12.3 ms, median 12.9 ms"
 std::string describe(const Spread& spread);
-
-// Runs each command once per round for `rounds` rounds and gives the spread
-// of each command's times, or the first failure.
-std::expected<std::vector<Spread>, std::string> alternate(const std::vector<std::vector<std::string>>& commands,
-                                                          int rounds = ROUNDS);
 
 // Runs `probe` with `args` in a fresh process of this program once per round
 // and gives, for each of the `count` numbers its result holds, their values

@@ -58,7 +58,8 @@ void BM_ResampleTo16k(benchmark::State& state) {
 BENCHMARK(BM_ResampleTo16k)->Apply(resampling_inputs);
 
 // The peer: miniaudio's data converter, stereo to mono and linear resampling
-// without its low-pass filter, which is the same work.
+// without its low-pass filter, which is the same work, into a new buffer per
+// call as resample_to_16k gives one.
 void BM_MiniaudioConverterTo16k(benchmark::State& state) {
   const auto rate = static_cast<std::uint32_t>(state.range(0));
   const auto input = stereo_tone(rate, static_cast<int>(state.range(1)));
@@ -71,8 +72,8 @@ void BM_MiniaudioConverterTo16k(benchmark::State& state) {
     return;
   }
   const sprelo::bench::HeapPeak peak;
-  std::vector<float> output(std::size_t{16000} * static_cast<std::size_t>(state.range(1)) + 16);
   for (auto _ : state) {
+    std::vector<float> output(std::size_t{16000} * static_cast<std::size_t>(state.range(1)) + 16);
     ma_data_converter_reset(&converter);
     ma_uint64 frames_in = input.size() / 2;
     ma_uint64 frames_out = output.size();

@@ -27,8 +27,8 @@ struct Probe {
 // repetitions, or its one result.
 struct SummaryFigure {
   std::string figure;
-  std::string benchmark;       // the full name as printed, e.g. "BM_RulesEnglish/300"
-  std::string target;          // "-" without one
+  std::string benchmark;            // the full name as printed, e.g. "BM_RulesEnglish/300"
+  std::string target;               // "-" without one
   std::string peer_benchmark = {};  // a peer's benchmark of the same work, or empty
 };
 

@@ -5,7 +5,6 @@
 // faster) and the target the figure is held to. Programs add rows to the file
 // named by SPRELO_BENCH_SUMMARY; run alone, a program adds none.
 
-#include <optional>
 #include <string>
 
 namespace sprelo::bench {
@@ -13,8 +12,8 @@ namespace sprelo::bench {
 struct SummaryRow {
   std::string figure;
   std::string ours;
-  std::string peer;  // "-" without a peer
-  std::string ratio;  // "-" without a peer
+  std::string peer;    // "-" without a peer
+  std::string ratio;   // "-" without a peer
   std::string target;  // "-" without one
 };
 

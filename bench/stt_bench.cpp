@@ -4,15 +4,16 @@
 // audio. random-tiny-shaped.bin has exactly the real tiny model's shape and
 // cost. With the engine's settings its random weights end every attempt
 // after a few tokens: one encoder pass, then 14 decode steps and 18 batched
-// ones over 5 temperature fallbacks, so the encoder is most of a
-// transcription (87-90 % of whisper's compute at 2 threads, measured on a
-// busy machine; the step check prints the share on every run).
+// ones over 5 temperature fallbacks, so the encoder is about 90 % of a
+// transcription (88-89 % of whisper's compute at 2 and 4 threads, measured
+// here; the step check prints the share on every run).
 // random-s64-l1.en.bin is the small model the tests use. When whisper-cli is
 // on the PATH, each model is transcribed by it and by a fresh process of this
 // program in alternation, whole processes on both sides, with the same
 // decoding: greedy, best of 1, temperature fallback, timestamps on and no
 // flash attention. The decode steps in both sides' timing reports are
-// compared first.
+// compared first; the times are compared whole and less each program's
+// start-up.
 
 #include <benchmark/benchmark.h>
 #include <whisper.h>

@@ -1,20 +1,31 @@
-// The audio hot paths: resampling a minute of stereo audio to 16 kHz mono
-// (reported as time per second of audio, beside miniaudio's own linear
-// converter doing the same job), and the capture callback's cost per 10 ms
-// block while recording and while filling the pre-roll.
+// The audio hot paths: resampling to 16 kHz mono (a minute of 44.1 kHz
+// stereo, a minute and five minutes of 48 kHz stereo) beside miniaudio's own
+// linear converter doing the same job, each with the most memory the call
+// holds at once; the first call of a fresh process, which also pays for the
+// pages its buffers touch for the first time; and the capture callback's cost
+// per 10 ms block while recording and while filling the pre-roll.
 
 #include <benchmark/benchmark.h>
 #include <miniaudio.h>
 
+#include <chrono>
 #include <cmath>
+#include <format>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/support/heap_peak.h"
+#include "bench/support/main.h"
+#include "bench/support/process.h"
+#include "bench/support/rounds.h"
+#include "bench/support/summary.h"
 #include "core/speech/audio.h"
 
 namespace {
 
-constexpr int AUDIO_SECONDS = 60;
+constexpr int RECORDING_SECONDS = 60;
 
 std::vector<float> stereo_tone(std::uint32_t rate, int seconds) {
   std::vector<float> samples(std::size_t{rate} * 2 * static_cast<std::size_t>(seconds));
@@ -24,27 +35,34 @@ std::vector<float> stereo_tone(std::uint32_t rate, int seconds) {
   return samples;
 }
 
-void report_per_audio_second(benchmark::State& state) {
+void report_resampling(benchmark::State& state, const sprelo::bench::HeapPeak& peak) {
   state.counters["time_per_audio_second"] = benchmark::Counter(
-      AUDIO_SECONDS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(state.range(1)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["peak_MB"] = static_cast<double>(peak.bytes()) / 1e6;
+}
+
+// Arguments: the input's sample rate and its length in seconds.
+void resampling_inputs(benchmark::internal::Benchmark* resampling) {
+  resampling->Args({44100, 60})->Args({48000, 60})->Args({48000, 300})->Unit(benchmark::kMillisecond);
 }
 
 void BM_ResampleTo16k(benchmark::State& state) {
-  const auto rate = static_cast<std::uint32_t>(state.range(0));
-  const auto input = stereo_tone(rate, AUDIO_SECONDS);
+  const auto input = stereo_tone(static_cast<std::uint32_t>(state.range(0)), static_cast<int>(state.range(1)));
+  const sprelo::bench::HeapPeak peak;
   for (auto _ : state) {
-    auto output = sprelo::resample_to_16k(input, 2, rate);
+    auto output = sprelo::resample_to_16k(input, 2, static_cast<std::uint32_t>(state.range(0)));
     benchmark::DoNotOptimize(output.data());
   }
-  report_per_audio_second(state);
+  report_resampling(state, peak);
 }
-BENCHMARK(BM_ResampleTo16k)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleTo16k)->Apply(resampling_inputs);
 
 // The peer: miniaudio's data converter, stereo to mono and linear resampling
-// without its low-pass filter, which is the same work.
+// without its low-pass filter, which is the same work, into a new buffer per
+// call as resample_to_16k gives one.
 void BM_MiniaudioConverterTo16k(benchmark::State& state) {
   const auto rate = static_cast<std::uint32_t>(state.range(0));
-  const auto input = stereo_tone(rate, AUDIO_SECONDS);
+  const auto input = stereo_tone(rate, static_cast<int>(state.range(1)));
   ma_data_converter_config config = ma_data_converter_config_init(ma_format_f32, ma_format_f32, 2, 1, rate, 16000);
   config.resampling.algorithm = ma_resample_algorithm_linear;
   config.resampling.linear.lpfOrder = 0;
@@ -53,8 +71,9 @@ void BM_MiniaudioConverterTo16k(benchmark::State& state) {
     state.SkipWithError("miniaudio's converter did not initialise");
     return;
   }
-  std::vector<float> output(std::size_t{16000} * AUDIO_SECONDS + 16);
+  const sprelo::bench::HeapPeak peak;
   for (auto _ : state) {
+    std::vector<float> output(std::size_t{16000} * static_cast<std::size_t>(state.range(1)) + 16);
     ma_data_converter_reset(&converter);
     ma_uint64 frames_in = input.size() / 2;
     ma_uint64 frames_out = output.size();
@@ -62,9 +81,9 @@ void BM_MiniaudioConverterTo16k(benchmark::State& state) {
     benchmark::DoNotOptimize(output.data());
   }
   ma_data_converter_uninit(&converter, nullptr);
-  report_per_audio_second(state);
+  report_resampling(state, peak);
 }
-BENCHMARK(BM_MiniaudioConverterTo16k)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MiniaudioConverterTo16k)->Apply(resampling_inputs);
 
 // A host whose stream never runs: the benchmark calls the data callback itself.
 class CallbackHost final : public sprelo::AudioHost {
@@ -112,7 +131,7 @@ void BM_CaptureCallback(benchmark::State& state) {
   int blocks = 0;
   for (auto _ : state) {
     host.on_data(ten_ms);
-    if (recording && ++blocks == 100 * AUDIO_SECONDS) {
+    if (recording && ++blocks == 100 * RECORDING_SECONDS) {
       state.PauseTiming();
       benchmark::DoNotOptimize((*controller)->stop_capture());
       (void)(*controller)->begin_recording();
@@ -124,6 +143,51 @@ void BM_CaptureCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureCallback)->Arg(1)->Arg(0);
 
+// Probe "first-resample SECONDS": the process's first resampling, of that
+// much 48 kHz stereo; reports its milliseconds and the bytes it held at most.
+int first_resample(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  const auto input = stereo_tone(48000, std::stoi(args[0]));
+  const sprelo::bench::HeapPeak peak;
+  const auto start = std::chrono::steady_clock::now();
+  const auto output = sprelo::resample_to_16k(input, 2, 48000);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  benchmark::DoNotOptimize(output.data());
+  sprelo::bench::report_probe_result(std::format("{} {}", ms, peak.bytes()));
+  return 0;
+}
+
+void first_resampling_of_fresh_processes() {
+  for (const int seconds : {60, 300}) {
+    const auto runs = sprelo::bench::probe_in_fresh_processes("first-resample", {std::to_string(seconds)}, 2);
+    if (!runs) {
+      std::cout << "first resampling of a fresh process: " << runs.error() << '\n';
+      return;
+    }
+    const auto spread = sprelo::bench::spread_of((*runs)[0]);
+    const std::string peak = sprelo::bench::format_mb((*runs)[1].front());
+    std::cout << std::format("resample {} s of 48 kHz stereo, first call of a fresh process, {} processes: {} ({} per "
+                             "audio second), peak {}\n",
+                             seconds, sprelo::bench::ROUNDS, sprelo::bench::describe(spread),
+                             sprelo::bench::format_ms(spread.median / seconds), peak);
+    sprelo::bench::add_to_summary(
+        {.figure = std::format("resample {} s of 48 kHz stereo, first call of a process", seconds),
+         .ours = std::format("{}, peak {}", sprelo::bench::format_ms(spread.median), peak),
+         .peer = "-",
+         .ratio = "-",
+         .target = std::format("< {} ms", seconds)});
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return sprelo::bench::run_program(
+      argc, argv,
+      {.summary = {{"resample 60 s of 48 kHz stereo, warm call, vs miniaudio", "BM_ResampleTo16k/48000/60", "< 60 ms",
+                    "BM_MiniaudioConverterTo16k/48000/60"},
+                   {"resample 300 s of 48 kHz stereo, warm call, vs miniaudio", "BM_ResampleTo16k/48000/300",
+                    "< 300 ms", "BM_MiniaudioConverterTo16k/48000/300"}},
+       .probes = {{"first-resample", first_resample}},
+       .compare = first_resampling_of_fresh_processes});
+}

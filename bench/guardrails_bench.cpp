@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.h"
 #include "core/cleanup/guardrails.h"
 
 namespace {
@@ -81,4 +82,7 @@ BENCHMARK(BM_GuardrailsTruncationSearch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return sprelo::bench::run_program(
+      argc, argv, {.summary = {{"guardrails, 300 words, usual case", "BM_GuardrailsRepair", "< 1 ms"}}});
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/main.h"
 #include "core/cleanup/dictionary.h"
 #include "core/cleanup/rules.h"
 
@@ -60,4 +61,8 @@ BENCHMARK(BM_RulesUrdu)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return sprelo::bench::run_program(argc, argv,
+                                    {.summary = {{"rules pass, 300 English words", "BM_RulesEnglish/300", "< 1 ms"},
+                                                 {"rules pass, 300 Urdu words", "BM_RulesUrdu/300", "< 1 ms"}}});
+}

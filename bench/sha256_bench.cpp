@@ -1,13 +1,11 @@
 // SHA-256 of model files: hashing bytes in memory, and digesting a 256 MiB
 // file as the deep integrity check and the download verification do, in MB/s.
-// When sha256sum is on the PATH, the same file is digested by it in the same
-// run and both rates are printed (the file is in the page cache for both).
+// Then the same file is digested by whole processes in alternation: this
+// program started afresh, sha256sum and openssl dgst where they are on the
+// PATH (the file is in the page cache for all).
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <format>
@@ -16,13 +14,15 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/support/main.h"
+#include "bench/support/process.h"
+#include "bench/support/rounds.h"
+#include "bench/support/versus.h"
 #include "core/models/sha256.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t FILE_BYTES = 256u << 20;
 
@@ -79,49 +79,67 @@ void BM_Sha256File(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double mb_per_second(Clock::duration elapsed) {
-  return static_cast<double>(FILE_BYTES) / 1e6 / std::chrono::duration<double>(elapsed).count();
+// Probe "digest FILE": a whole process that digests the file and prints it,
+// as sha256sum and openssl do.
+int digest_file(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  const auto digest = sprelo::sha256_file(args[0]);
+  if (!digest) return 1;
+  sprelo::bench::report_probe_result(*digest);
+  return 0;
 }
 
-// The digest printed by sha256sum, or empty when it failed.
-std::string sha256sum_digest(const std::filesystem::path& path) {
-  const std::string command = std::format("sha256sum '{}'", path.string());
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  char digest[65] = {};
-  const std::size_t got = std::fread(digest, 1, 64, pipe);
-  char rest[512];
-  while (std::fread(rest, 1, sizeof rest, pipe) > 0) {
+// The first run of 64 lower-case hex digits in a run's output: each side
+// prints the digest beside other words.
+std::string digest_in(std::string_view output) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const char c = output[i];
+    run = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ? run + 1 : 0;
+    if (run == 64) return std::string(output.substr(i + 1 - 64, 64));
   }
-  if (::pclose(pipe) != 0 || got != 64) return {};
-  return digest;
+  return {};
 }
 
-void compare_with_sha256sum() {
-  if (std::system("command -v sha256sum >/dev/null 2>&1") != 0) {
-    std::cout << "sha256sum is not on the PATH: no peer figures\n";
-    return;
+void compare_with_peers() {
+  const std::string path = bench_file().path().string();
+  std::vector<sprelo::bench::Side> sides = {
+      {"ours", sprelo::bench::fresh_command("digest", {path}), sprelo::bench::fresh_command("idle", {})}};
+  const sprelo::bench::Side peers[] = {
+      {"sha256sum", {"sha256sum", path}, {"sha256sum", "--version"}},
+      {"openssl dgst", {"openssl", "dgst", "-sha256", path}, {"openssl", "version"}}};
+  for (const auto& peer : peers) {
+    if (sprelo::bench::on_path(peer.work[0])) {
+      sides.push_back(peer);
+    } else {
+      std::cout << peer.work[0] << " is not on the PATH: no figures for it\n";
+    }
   }
-  const auto& path = bench_file().path();
-  (void)sprelo::sha256_file(path);  // both runs read from the page cache
-  std::cout << std::format("digest of a {} MiB file, ours against sha256sum:\n", FILE_BYTES >> 20);
-  for (int round = 0; round < 3; ++round) {
-    auto start = Clock::now();
-    const auto ours = sprelo::sha256_file(path);
-    const auto ours_elapsed = Clock::now() - start;
-    start = Clock::now();
-    const std::string theirs = sha256sum_digest(path);
-    const auto theirs_elapsed = Clock::now() - start;
-    if (!ours || theirs.empty()) {
-      std::cout << "  a run failed\n";
+  if (sides.size() == 1) return;
+
+  // One untimed run of each checks the digests and brings the file into the
+  // page cache for all.
+  std::string our_digest;
+  for (const auto& side : sides) {
+    const auto run = sprelo::bench::run_process(side.work);
+    if (!run) {
+      std::cout << "a run failed: " << run.error() << '\n';
       return;
     }
-    std::cout << std::format("  ours {:.0f} MB/s, sha256sum {:.0f} MB/s, ratio {:.2f}{}\n", mb_per_second(ours_elapsed),
-                             mb_per_second(theirs_elapsed), mb_per_second(ours_elapsed) / mb_per_second(theirs_elapsed),
-                             *ours == theirs ? "" : " (DIGESTS DIFFER)");
+    const std::string digest = digest_in(run->output);
+    if (&side == &sides.front()) {
+      our_digest = digest;
+    } else if (digest != our_digest) {
+      std::cout << std::format("DIGESTS DIFFER: ours {}, {} {}\n", our_digest, side.name, digest);
+    }
   }
+  std::cout << std::format("digest of a {} MiB file, whole processes alternated {} times:\n", FILE_BYTES >> 20,
+                           sprelo::bench::ROUNDS);
+  sprelo::bench::compare_sides(std::format("SHA-256 of a {} MiB file", FILE_BYTES >> 20), sides, "parity");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return sprelo::bench::run_benchmarks_then(argc, argv, compare_with_sha256sum); }
+int main(int argc, char** argv) {
+  return sprelo::bench::run_program(argc, argv, {.probes = {{"digest", digest_file}}, .compare = compare_with_peers});
+}

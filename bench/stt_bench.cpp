@@ -1,25 +1,40 @@
-// Transcription of the 11-second jfk.wav: model load, decoding-state creation,
-// one encoder pass, and whole transcriptions, each reported in milliseconds
-// per second of audio. random-tiny-shaped.bin has exactly the real tiny
-// model's shape and cost, but with random weights the decoder runs to its
-// token limit through every temperature fallback, so its total overstates real
-// speech: the encoder figure is the representative one. random-s64-l1.en.bin
-// is the small model the tests use. When whisper-cli is on the PATH, the same
-// decodes run through it in the same run and both totals are printed.
+// Transcription of the 11-second jfk.wav with the engine's decoding: model
+// load, decoding-state creation (also as the first state of a fresh process),
+// one encoder pass, and whole transcriptions in milliseconds per second of
+// audio. random-tiny-shaped.bin has exactly the real tiny model's shape and
+// cost. With the engine's settings its random weights end every attempt
+// after a few tokens: one encoder pass, then 14 decode steps and 18 batched
+// ones over 5 temperature fallbacks, so the encoder is about 90 % of a
+// transcription (88-89 % of whisper's compute at 2 and 4 threads, measured
+// here; the step check prints the share on every run).
+// random-s64-l1.en.bin is the small model the tests use. When whisper-cli is
+// on the PATH, each model is transcribed by it and by a fresh process of this
+// program in alternation, whole processes on both sides, with the same
+// decoding: greedy, best of 1, temperature fallback, timestamps on and no
+// flash attention. The decode steps in both sides' timing reports are
+// compared first; the times are compared whole and less each program's
+// start-up.
 
 #include <benchmark/benchmark.h>
 #include <whisper.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <format>
 #include <iostream>
+#include <map>
+#include <ranges>
 #include <string>
 #include <vector>
 
 #include "bench/support/main.h"
+#include "bench/support/process.h"
+#include "bench/support/rounds.h"
+#include "bench/support/versus.h"
+#include "core/speech/ggml_backends.h"
 #include "core/speech/stt.h"
+#include "core/speech/stt_decoding.h"
 #include "core/speech/wav.h"
 #include "tests/support/files.h"
 
@@ -43,7 +58,8 @@ const std::vector<float>& jfk_samples() {
 
 double audio_seconds() { return static_cast<double>(jfk_samples().size()) / SAMPLE_RATE; }
 
-std::filesystem::path model_path(std::int64_t index) { return ASSETS / "models" / MODELS.at(index); }
+std::filesystem::path model_path(const std::string& name) { return ASSETS / "models" / name; }
+std::filesystem::path model_path(std::int64_t index) { return model_path(MODELS.at(index)); }
 
 double elapsed_ms(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -75,9 +91,10 @@ void BM_LoadModel(benchmark::State& state) {
   }
   state.SetLabel(MODELS.at(state.range(0)));
 }
-BENCHMARK(BM_LoadModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadModel)->Arg(0)->Arg(1)->Apply(sprelo::bench::repeat_slow);
 
-// Every transcription pays for one new decoding state.
+// Every transcription pays for one new decoding state; the first of a process
+// is timed by the "first-state" probe.
 void BM_CreateDecodingState(benchmark::State& state) {
   const auto model = load_or_skip(state, TINY_SHAPED);
   if (!model) return;
@@ -108,7 +125,7 @@ void BM_EncodeWindow(benchmark::State& state) {
   whisper_free_state(decoding);
   state.SetLabel(std::format("{}, {} threads", MODELS.at(TINY_SHAPED), threads));
 }
-BENCHMARK(BM_EncodeWindow)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeWindow)->Arg(2)->Arg(4)->Apply(sprelo::bench::repeat_slow);
 
 void BM_Transcribe(benchmark::State& state) {
   const auto model = load_or_skip(state, state.range(0));
@@ -124,53 +141,175 @@ void BM_Transcribe(benchmark::State& state) {
   report_per_audio_second(state, total_ms);
   state.SetLabel(std::format("{}, {} threads", MODELS.at(state.range(0)), threads));
 }
-BENCHMARK(BM_Transcribe)
-    ->ArgsProduct({{0, 1}, {2, 4}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinWarmUpTime(0.0);
+BENCHMARK(BM_Transcribe)->ArgsProduct({{0, 1}, {2, 4}})->Apply(sprelo::bench::repeat_slow);
 
-bool whisper_cli_present() { return std::system("command -v whisper-cli >/dev/null 2>&1") == 0; }
-
-// Loading and transcribing once, as a whisper-cli run does.
-double our_total_ms(std::size_t model, int threads) {
+// Probe "first-state": the first decoding state of a process, after loading
+// the tiny-shaped model.
+int first_state(const std::vector<std::string>&) {
+  const auto model = sprelo::load_whisper_model(model_path(TINY_SHAPED));
+  if (!model) return 1;
   const auto start = Clock::now();
-  auto loaded = sprelo::load_whisper_model(model_path(static_cast<std::int64_t>(model)));
-  if (!loaded) return -1;
-  if (!sprelo::transcribe(*loaded, jfk_samples(), threads, sprelo::Language::English, std::nullopt)) return -1;
-  return elapsed_ms(start);
+  whisper_state* decoding = whisper_init_state(model->get());
+  const double ms = elapsed_ms(start);
+  if (decoding == nullptr) return 1;
+  whisper_free_state(decoding);
+  sprelo::bench::report_probe_result(std::format("{}", ms));
+  return 0;
 }
 
-// Greedy, best-of 1, temperature fallback on: the program's own decoding.
-double whisper_cli_total_ms(std::size_t model, int threads) {
-  const std::string command =
-      std::format("whisper-cli -m '{}' -f '{}' -t {} -bs 1 -bo 1 -l en -nt >/dev/null 2>&1",
-                  model_path(static_cast<std::int64_t>(model)).string(), JFK.string(), threads);
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return elapsed_ms(start);
+// Probe "transcribe MODEL THREADS": what a whisper-cli run does, the engine's
+// way: read jfk.wav, load the model, transcribe, exit.
+int transcribe_once(const std::vector<std::string>& args) {
+  if (args.size() != 2 || jfk_samples().empty()) return 2;
+  const auto model = sprelo::load_whisper_model(model_path(args[0]));
+  if (!model) return 1;
+  const auto transcript =
+      sprelo::transcribe(*model, jfk_samples(), std::stoi(args[1]), sprelo::Language::English, std::nullopt);
+  return transcript ? 0 : 1;
+}
+
+// Probe "decode-timings MODEL THREADS": the engine's decode on the context's
+// own state, the only one whisper.cpp keeps timings for, then its timing
+// report, printed as whisper-cli prints it.
+int print_decode_timings(const std::vector<std::string>& args) {
+  if (args.size() != 2 || jfk_samples().empty()) return 2;
+  sprelo::load_ggml_backends_once();
+  whisper_context* context =
+      whisper_init_from_file_with_params(model_path(args[0]).c_str(), sprelo::whisper_cpu_context_params());
+  if (context == nullptr) return 1;
+  const auto choices = sprelo::decoding_choices(std::stoi(args[1]), sprelo::Language::English, std::nullopt);
+  const int code = whisper_full(context, sprelo::whisper_decoding_params(*choices), jfk_samples().data(),
+                                static_cast<int>(jfk_samples().size()));
+  whisper_print_timings(context);
+  whisper_free(context);
+  return code == 0 ? 0 : 1;
+}
+
+// What a timing report of whisper.cpp says about one decode.
+struct DecodeReport {
+  int encoder_runs = 0;
+  int decode_steps = 0;
+  int batched_steps = 0;
+  int fallbacks = 0;
+  double encoder_share = 0;  // of the time of the decode's phases: mel, sample, encode, decode, batchd, prompt
+
+  bool same_steps(const DecodeReport& other) const {
+    return encoder_runs == other.encoder_runs && decode_steps == other.decode_steps &&
+           batched_steps == other.batched_steps && fallbacks == other.fallbacks;
+  }
+  std::string describe() const {
+    return std::format("encoder runs {}, decode steps {}, batched decode steps {}, temperature fallbacks {}",
+                       encoder_runs, decode_steps, batched_steps, fallbacks);
+  }
+};
+
+// Reads the lines "whisper_print_timings:   decode time =  12.3 ms /  14 runs (...)",
+// "whisper_print_timings:      mel time =  62.1 ms" and
+// "whisper_print_timings:     fallbacks =   5 p /   0 h".
+std::optional<DecodeReport> read_decode_report(std::string_view output) {
+  struct Phase {
+    double ms = 0;
+    int runs = 0;
+  };
+  std::map<std::string, Phase> phases;
+  DecodeReport report;
+  constexpr std::string_view MARK = "whisper_print_timings:";
+  for (const auto piece : std::views::split(output, '\n')) {
+    const std::string_view line(piece);
+    if (!line.starts_with(MARK)) continue;
+    const std::string rest(line.substr(MARK.size()));
+    char name[16] = {};
+    Phase phase;
+    // The mel line has no run count; the load and total lines are not phases of the decode.
+    if (std::sscanf(rest.c_str(), " %15s time = %lf ms / %d runs", name, &phase.ms, &phase.runs) >= 2 &&
+        std::string_view(name) != "load" && std::string_view(name) != "total") {
+      phases[name] = phase;
+    }
+    std::sscanf(rest.c_str(), " fallbacks = %d p", &report.fallbacks);
+  }
+  if (!phases.contains("encode") || !phases.contains("decode")) return std::nullopt;
+  report.encoder_runs = phases["encode"].runs;
+  report.decode_steps = phases["decode"].runs;
+  report.batched_steps = phases["batchd"].runs;
+  double phases_ms = 0;
+  for (const auto& [_, phase] : phases) phases_ms += phase.ms;
+  report.encoder_share = phases["encode"].ms / phases_ms;
+  return report;
+}
+
+std::vector<std::string> whisper_cli_command(const std::string& model, int threads) {
+  return {"whisper-cli", "-m", model_path(model).string(), "-f", JFK.string(), "-t", std::to_string(threads),
+          "-bs", "1", "-bo", "1", "-l", "en", "-nfa"};
+}
+
+// The step check: one decode on each side with its timing report, which also
+// brings the model and the audio into the page cache for the timed rounds.
+void check_decodes_agree(const std::string& model, int threads) {
+  const auto ours = sprelo::bench::run_process(
+      sprelo::bench::fresh_command("decode-timings", {model, std::to_string(threads)}));
+  const auto theirs = sprelo::bench::run_process(whisper_cli_command(model, threads));
+  if (!ours || !theirs) {
+    std::cout << "    the step check failed: " << (ours ? theirs.error() : ours.error()) << '\n';
+    return;
+  }
+  const auto our_report = read_decode_report(ours->output);
+  const auto their_report = read_decode_report(theirs->output);
+  if (!our_report || !their_report) {
+    std::cout << "    a timing report was not found\n";
+    return;
+  }
+  if (our_report->same_steps(*their_report)) {
+    std::cout << std::format("    both: {}\n", our_report->describe());
+  } else {
+    std::cout << std::format("    DECODES DIFFER: ours {}; whisper-cli {}\n", our_report->describe(),
+                             their_report->describe());
+  }
+  std::cout << std::format("    the encoder's share of whisper's compute: ours {:.0f} %, whisper-cli {:.0f} %\n",
+                           our_report->encoder_share * 100, their_report->encoder_share * 100);
 }
 
 void compare_with_whisper_cli() {
-  if (!whisper_cli_present()) {
+  if (!sprelo::bench::on_path("whisper-cli")) {
     std::cout << "whisper-cli is not on the PATH (Debian package whisper.cpp-tools): no peer figures\n";
     return;
   }
-  std::cout << "load and transcribe jfk.wav, ours against whisper-cli:\n";
-  for (std::size_t model = 0; model < MODELS.size(); ++model) {
+  std::cout << std::format("load and transcribe jfk.wav, whole processes, ours and whisper-cli alternated {} times:\n",
+                           sprelo::bench::ROUNDS);
+  for (const auto& model : MODELS) {
     for (const int threads : {2, 4}) {
-      const double ours = our_total_ms(model, threads);
-      const double theirs = whisper_cli_total_ms(model, threads);
-      if (ours < 0 || theirs < 0) {
-        std::cout << std::format("  {}, {} threads: a run failed\n", MODELS[model], threads);
-        continue;
-      }
-      std::cout << std::format("  {}, {} threads: ours {:.0f} ms, whisper-cli {:.0f} ms, ratio {:.2f}\n",
-                               MODELS[model], threads, ours, theirs, ours / theirs);
+      std::cout << std::format("  {}, {} threads:\n", model, threads);
+      check_decodes_agree(model, threads);
+      sprelo::bench::compare_sides(
+          std::format("transcribe jfk.wav, {}, {} threads", model, threads),
+          {{"ours", sprelo::bench::fresh_command("transcribe", {model, std::to_string(threads)}),
+            sprelo::bench::fresh_command("idle", {})},
+           {"whisper-cli", whisper_cli_command(model, threads), {"whisper-cli", "--help"}}},
+          "parity");
     }
   }
 }
 
+void first_state_of_fresh_processes() {
+  const auto runs = sprelo::bench::probe_in_fresh_processes("first-state", {}, 1);
+  if (!runs) {
+    std::cout << "first decoding state of a fresh process: " << runs.error() << '\n';
+    return;
+  }
+  std::cout << std::format("first decoding state of a fresh process, {}, {} processes: {}\n", MODELS[TINY_SHAPED],
+                           sprelo::bench::ROUNDS, sprelo::bench::describe(sprelo::bench::spread_of((*runs)[0])));
+}
+
+void compare() {
+  first_state_of_fresh_processes();
+  compare_with_whisper_cli();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return sprelo::bench::run_benchmarks_then(argc, argv, compare_with_whisper_cli); }
+int main(int argc, char** argv) {
+  return sprelo::bench::run_program(argc, argv,
+                                    {.probes = {{"first-state", first_state},
+                                                {"transcribe", transcribe_once},
+                                                {"decode-timings", print_decode_timings}},
+                                     .compare = compare});
+}

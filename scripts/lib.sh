@@ -19,7 +19,7 @@ SPRELO_PACKAGES=(
   libopus-dev libogg-dev libbrotli-dev
   # The authorities that HTTPS requests trust; without them none succeeds.
   ca-certificates
-  whisper.cpp-tools
+  whisper.cpp-tools openssl
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
 )
 

@@ -36,15 +36,6 @@ void install_log_hook_once() {
   std::call_once(installed, [] { whisper_log_set(whisper_log_hook, nullptr); });
 }
 
-whisper_context_params cpu_context_params() {
-  whisper_context_params params = whisper_context_default_params();
-  params.use_gpu = false;
-  params.flash_attn = false;
-  params.gpu_device = 0;
-  params.dtw_token_timestamps = false;
-  return params;
-}
-
 std::string full_failure_description(int code) {
   switch (code) {
     case -1:
@@ -83,7 +74,8 @@ std::expected<WhisperModel, EngineError> load_whisper_model(const std::filesyste
   load_ggml_backends_once();
   GpuBackendWatch& watch = process_gpu_backend_watch();
   watch.begin_load();
-  whisper_context* context = whisper_init_from_file_with_params_no_state(utf8_path->c_str(), cpu_context_params());
+  whisper_context* context =
+      whisper_init_from_file_with_params_no_state(utf8_path->c_str(), whisper_cpu_context_params());
   watch.end_load(context != nullptr);
   if (context == nullptr) {
     return std::unexpected(EngineError::stt("model load: Failed to create a new whisper context."));

@@ -34,6 +34,15 @@ std::expected<std::string, EngineError> join_usable_segments(std::span<const Seg
 
 }  // namespace
 
+whisper_context_params whisper_cpu_context_params() {
+  whisper_context_params params = whisper_context_default_params();
+  params.use_gpu = false;
+  params.flash_attn = false;
+  params.gpu_device = 0;
+  params.dtw_token_timestamps = false;
+  return params;
+}
+
 std::expected<DecodingChoices, EngineError> decoding_choices(int threads, Language language,
                                                              std::optional<std::string_view> prompt) {
   // whisper.cpp starts threads - 1 helpers for the spectrogram and throws below 1.

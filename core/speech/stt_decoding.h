@@ -14,9 +14,14 @@
 #include "core/speech/stt.h"
 #include "core/text/languages.h"
 
+struct whisper_context_params;
 struct whisper_full_params;
 
 namespace sprelo {
+
+// whisper.cpp's parameters for loading a model onto the CPU: no graphics
+// device, no flash attention, no token-level timestamps.
+whisper_context_params whisper_cpu_context_params();
 
 // What the program chooses for a decode; everything else keeps whisper.cpp's defaults.
 struct DecodingChoices {

@@ -69,6 +69,13 @@ TEST(DecodingChoices, BecomeTheLibraryGreedyDefaultsWithTheProgramsChanges) {
   EXPECT_EQ(whisper_decoding_params({1, "en", std::nullopt}).initial_prompt, nullptr);
 }
 
+TEST(CpuContextParams, KeepTheModelOnTheCpuWithoutFlashAttentionOrTokenTimestamps) {
+  const whisper_context_params params = whisper_cpu_context_params();
+  EXPECT_FALSE(params.use_gpu);
+  EXPECT_FALSE(params.flash_attn);
+  EXPECT_FALSE(params.dtw_token_timestamps);
+}
+
 TEST(TranscriptFromSegments, JoinsTheSegmentsAndKeepsTheUsableOnes) {
   const float nan = std::nanf("");
   const struct {

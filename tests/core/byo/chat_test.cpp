@@ -216,10 +216,10 @@ TEST(ChatViaEndpoint, NeverPostsTheDictationToAnotherOrigin) {
 }
 
 TEST(ChatViaEndpoint, AnAnswerOver8MiBIsAProtocolFailure) {
+  // A good answer of `bytes` bytes in all, filled up with white space after it.
   const auto padded_answer = [](std::size_t bytes) {
-    const std::string tail = R"(","choices":[{"message":{"content":"Hi."}}]})";
-    const std::string head = R"({"padding":")";
-    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+    const std::string answer = answer_with_message(R"({"content":"Hi."})");
+    return answer + std::string(bytes - answer.size(), ' ');
   };
   const std::string over = padded_answer(ENDPOINT_MAX_BODY_BYTES + (1 << 20));
   const struct {

@@ -101,22 +101,23 @@ const NoteFile& note_file() {
   return file;
 }
 
-void BM_DecodeFiveMinuteOggOpusNote(benchmark::State& state) {
-  const auto& path = note_file().path();
-  for (auto _ : state) {
-    auto audio = sprelo::decode_ogg_opus(path);
-    if (!audio) state.SkipWithError(audio.error());
-    benchmark::DoNotOptimize(audio);
-  }
-  // Seconds per thousandth of an audio minute: milliseconds per audio minute.
-  state.counters["ms_per_audio_minute"] = benchmark::Counter(
-      NOTE_MINUTES / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_DecodeFiveMinuteOggOpusNote)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 double ms_per_minute(Clock::duration elapsed) {
   return std::chrono::duration<double, std::milli>(elapsed).count() / NOTE_MINUTES;
 }
+
+void BM_DecodeFiveMinuteOggOpusNote(benchmark::State& state) {
+  const auto& path = note_file().path();
+  Clock::duration decoding{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto audio = sprelo::decode_ogg_opus(path);
+    decoding += Clock::now() - start;
+    if (!audio) state.SkipWithError(audio.error());
+    benchmark::DoNotOptimize(audio);
+  }
+  state.counters["ms_per_audio_minute"] = ms_per_minute(decoding) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DecodeFiveMinuteOggOpusNote)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void compare_with_opusdec() {
   if (std::system("command -v opusdec >/dev/null 2>&1") != 0) {

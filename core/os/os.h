@@ -99,6 +99,30 @@ class FileWriter {
   std::intptr_t handle_;  // the system's descriptor or handle; -1 once closed
 };
 
+// A file open for reading, closed when the reader is destroyed. Used where
+// only part of a file is wanted, so that a huge file costs no more than the
+// bytes actually read.
+class FileReader {
+ public:
+  static std::expected<FileReader, std::error_code> open(const std::filesystem::path& path);
+
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+  ~FileReader();
+
+  // The file's size in bytes now.
+  std::expected<std::uint64_t, std::error_code> size() const;
+  // Reads bytes from `offset` on into `buffer` and gives how many it read:
+  // the whole buffer, fewer only where the file ends.
+  std::expected<std::size_t, std::error_code> read_at(std::uint64_t offset, std::span<char> buffer) const;
+
+ private:
+  explicit FileReader(std::intptr_t handle) : handle_(handle) {}
+  void close();
+
+  std::intptr_t handle_;  // the system's descriptor or handle; -1 once closed
+};
+
 // Appends `bytes` to a file, creating it when missing. The file is open only
 // during the call; other processes may read, write and delete it meanwhile.
 std::expected<void, std::error_code> append_to_file(const std::filesystem::path& path, std::string_view bytes);

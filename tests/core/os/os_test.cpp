@@ -107,6 +107,27 @@ TEST(FileOperations, ReadsAFileInChunks) {
   EXPECT_EQ(read_file_in_chunks(dir.path() / "missing", 4, collect).error(), std::errc::no_such_file_or_directory);
 }
 
+TEST(FileOperations, ReadsPiecesOfAFileAtAnyOffset) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "f";
+  testing::write_file_bytes(path, "abcdefghij");
+  auto reader = FileReader::open(path);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->size(), 10u);
+  const struct {
+    std::uint64_t offset;
+    std::size_t wanted;
+    std::string got;
+  } cases[] = {{0, 4, "abcd"}, {7, 4, "hij"}, {10, 4, ""}, {1000, 4, ""}, {3, 0, ""}};
+  for (const auto& c : cases) {
+    std::string buffer(c.wanted, '?');
+    auto got = reader->read_at(c.offset, buffer);
+    ASSERT_TRUE(got) << c.offset;
+    EXPECT_EQ(buffer.substr(0, *got), c.got) << c.offset;
+  }
+  EXPECT_EQ(FileReader::open(dir.path() / "missing").error(), std::errc::no_such_file_or_directory);
+}
+
 TEST(FileOperations, WritesAFileInPiecesFromTheStartOrItsEnd) {
   testing::TempDir dir;
   const auto path = dir.path() / "f";

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 
+#include "core/os/os.h"
 #include "tests/support/assets.h"
 #include "tests/support/files.h"
 
@@ -35,12 +38,14 @@ std::expected<WavAudio, std::string> read(const std::string& file) {
   return read_wav(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
 }
 
-TEST(ReadWav, RefusesWhatItCannotRead) {
-  const struct {
-    const char* what;
-    std::string file;
-    std::string error;
-  } cases[] = {
+struct RefusedFile {
+  const char* what;
+  std::string file;
+  std::string error;
+};
+
+std::vector<RefusedFile> refused_files() {
+  return {
       {"empty", "", "not a WAV file"},
       {"eleven bytes", riff("").substr(0, 11), "not a WAV file"},
       {"not RIFF", "RIFX" + u32(4) + "WAVE", "not a WAV file"},
@@ -66,21 +71,26 @@ TEST(ReadWav, RefusesWhatItCannotRead) {
       {"fmt cut by the end", riff(chunk("data", u16(1)) + chunk("fmt ", fmt_body(1, 1, 16000, 16).substr(0, 10), 16)),
        "no fmt chunk"},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(ReadWav, RefusesWhatItCannotRead) {
+  for (const auto& c : refused_files()) {
     auto audio = read(c.file);
     ASSERT_FALSE(audio.has_value()) << c.what;
     EXPECT_EQ(audio.error(), c.error) << c.what;
   }
 }
 
-TEST(ReadWav, ReadsSamplesAcrossTheChunkLayoutsFoundInRealFiles) {
+struct ReadableFile {
+  const char* what;
+  std::string file;
+  std::vector<float> samples;
+};
+
+std::vector<ReadableFile> readable_files() {
   const std::string two_samples = u16(0x8000) + u16(0x7fff);
   const std::vector<float> expected_two = {-1.0f, 32767.0f / 32768.0f};
-  const struct {
-    const char* what;
-    std::string file;
-    std::vector<float> samples;
-  } cases[] = {
+  return {
       {"canonical", riff(PCM16_MONO_16K + chunk("data", two_samples)), expected_two},
       {"odd data byte dropped", riff(PCM16_MONO_16K + chunk("data", u16(0x4000) + "\x01")), {0.5f}},
       {"data runs past the end", riff(PCM16_MONO_16K + chunk("data", two_samples, 1000)), expected_two},
@@ -92,7 +102,10 @@ TEST(ReadWav, ReadsSamplesAcrossTheChunkLayoutsFoundInRealFiles) {
       {"later data replaces earlier", riff(PCM16_MONO_16K + chunk("data", u16(1)) + chunk("data", two_samples)),
        expected_two},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(ReadWav, ReadsSamplesAcrossTheChunkLayoutsFoundInRealFiles) {
+  for (const auto& c : readable_files()) {
     auto audio = read(c.file);
     ASSERT_TRUE(audio.has_value()) << c.what << ": " << audio.error();
     EXPECT_EQ(audio->samples, c.samples) << c.what;
@@ -119,6 +132,22 @@ TEST(ReadWav, ReadsTheRealSpeechFile) {
   EXPECT_EQ(audio->sample_rate, 16000u);
 }
 
+// Copies of a real file cut at every length up to 128 bytes, and copies with
+// bytes of their header overwritten at random.
+std::vector<std::vector<std::uint8_t>> damaged_copies(const std::vector<std::uint8_t>& original) {
+  std::vector<std::vector<std::uint8_t>> copies;
+  for (std::size_t length = 0; length <= 128; ++length) copies.emplace_back(original.begin(), original.begin() + length);
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<std::size_t> header_byte(0, 63);
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::uint8_t> damaged(original.begin(), original.begin() + 64 + round % 200);
+    for (int flips = 0; flips < 4; ++flips) damaged[header_byte(random)] = static_cast<std::uint8_t>(any_byte(random));
+    copies.push_back(std::move(damaged));
+  }
+  return copies;
+}
+
 // Truncated and corrupted copies of a real file must never make the reader
 // touch bytes outside the buffer; each copy lives in an exactly-sized heap
 // block so that AddressSanitizer sees any stray read.
@@ -126,22 +155,114 @@ TEST(ReadWav, DamagedCopiesOfARealFileNeverReadOutsideTheBytes) {
   SPRELO_REQUIRE_ASSET("audio/hello_espeak.wav");
   const auto original = testing::read_file_bytes(testing::asset_path("audio/hello_espeak.wav"));
   ASSERT_GT(original.size(), 64u);
-  auto read_exact_copy = [](std::span<const std::uint8_t> bytes) {
-    auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    (void)read_wav(std::span(copy.get(), bytes.size()));
-  };
-  for (std::size_t length = 0; length <= 128; ++length) {
-    read_exact_copy(std::span(original).first(length));
+  for (const auto& damaged : damaged_copies(original)) {
+    auto copy = std::make_unique<std::uint8_t[]>(damaged.size());
+    std::copy(damaged.begin(), damaged.end(), copy.get());
+    (void)read_wav(std::span(copy.get(), damaged.size()));
   }
-  std::mt19937 random(20261213);
-  std::uniform_int_distribution<std::size_t> header_byte(0, 63);
-  std::uniform_int_distribution<int> any_byte(0, 255);
-  for (int round = 0; round < 2000; ++round) {
-    std::vector<std::uint8_t> damaged(original.begin(), original.begin() + 64 + round % 200);
-    for (int flips = 0; flips < 4; ++flips) damaged[header_byte(random)] = static_cast<std::uint8_t>(any_byte(random));
-    read_exact_copy(damaged);
+}
+
+// What read_wav of the whole file gives, cut to the first `seconds`.
+std::expected<WavStart, WavFileError> whole_file_cut(std::span<const std::uint8_t> bytes, std::uint32_t seconds) {
+  auto audio = read_wav(bytes);
+  if (!audio) return std::unexpected(audio.error());
+  const std::size_t limit = std::size_t{audio->sample_rate} * audio->channels * seconds;
+  const bool truncated = audio->samples.size() > limit;
+  if (truncated) audio->samples.resize(limit);
+  return WavStart{std::move(*audio), truncated};
+}
+
+// The file reader must judge every file exactly as read_wav judges its bytes:
+// the hand-made layouts, the refusals and damaged copies of a real file, both
+// where the cut leaves everything and where it leaves one second.
+TEST(ReadWavFileStart, GivesWhatReadWavOfTheWholeFileGivesCutToTheLimit) {
+  SPRELO_REQUIRE_ASSET("audio/hello_espeak.wav");
+  std::vector<std::string> files;
+  for (const auto& c : refused_files()) files.push_back(c.file);
+  for (const auto& c : readable_files()) files.push_back(c.file);
+  for (const char* asset : {"audio/hello_espeak.wav", "audio/jfk.wav"}) {
+    const auto bytes = testing::read_file_bytes(testing::asset_path(asset));
+    files.emplace_back(bytes.begin(), bytes.end());
   }
+  for (const auto& damaged : damaged_copies(testing::read_file_bytes(testing::asset_path("audio/hello_espeak.wav")))) {
+    files.emplace_back(damaged.begin(), damaged.end());
+  }
+  testing::TempDir dir;
+  const auto path = dir.path() / "note.wav";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    testing::write_file_bytes(path, files[i]);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(files[i].data()), files[i].size());
+    for (const std::uint32_t seconds : {300u, 1u}) {
+      EXPECT_EQ(read_wav_file_start(path, seconds), whole_file_cut(bytes, seconds)) << "file " << i << ", " << seconds << " s";
+    }
+  }
+}
+
+TEST(ReadWavFileStart, KeepsFiveMinutesAndSaysWhetherItCut) {
+  const struct {
+    const char* what;
+    std::uint32_t rate;
+    std::size_t seconds;
+    bool truncated;
+  } cases[] = {{"six minutes at 44.1 kHz", 44100, 360, true}, {"exactly 300 s", 16000, 300, false}};
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    const std::size_t samples = c.rate * c.seconds;
+    std::string data(2 * samples, '\0');
+    // A ramp, so that the kept samples can be told from any others.
+    for (std::size_t i = 0; i < samples; ++i) data[2 * i] = static_cast<char>(i % 128);
+    const auto path = dir.path() / "note.wav";
+    testing::write_file_bytes(path, riff(chunk("fmt ", fmt_body(1, 1, c.rate, 16)) + chunk("data", data)));
+    auto start = read_wav_file_start(path, 300);
+    ASSERT_TRUE(start) << c.what;
+    EXPECT_EQ(start->truncated, c.truncated) << c.what;
+    ASSERT_EQ(start->audio.samples.size(), std::size_t{c.rate} * 300) << c.what;
+    const std::size_t last = start->audio.samples.size() - 1;
+    EXPECT_EQ(start->audio.samples[last], static_cast<float>(last % 128) / 32768.0f) << c.what;
+  }
+}
+
+std::uint64_t bytes_read_by_this_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// A multi-hour recording must cost no more than the five minutes kept: a
+// sparse 64 GiB file whose "data" chunk declares 4 GiB is read for its chunk
+// headers and 9.6 MB of samples.
+TEST(ReadWavFileStart, ReadsOnlyTheHeadersAndTheSamplesItKeepsOfAHugeFile) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "huge.wav";
+  constexpr std::uint64_t FILE_BYTES = std::uint64_t{64} << 30;
+  constexpr std::uint32_t CHUNK_BODY = 0xFFFFFFFEu;
+  {
+    auto writer = FileWriter::create_or_truncate(path);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->write(riff(PCM16_MONO_16K) + "data" + u32(CHUNK_BODY)));
+  }
+  // Chunk headers every 4 GiB carry the walk to the end; the space between stays a hole.
+  std::filesystem::resize_file(path, FILE_BYTES);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::uint64_t pos = 44 + std::uint64_t{CHUNK_BODY}; pos + 8 <= FILE_BYTES; pos += 8 + std::uint64_t{CHUNK_BODY}) {
+      file.seekp(static_cast<std::streamoff>(pos));
+      file << "junk" << u32(CHUNK_BODY);
+    }
+    ASSERT_TRUE(file.good());
+  }
+  const std::uint64_t before = bytes_read_by_this_process();
+  auto start = read_wav_file_start(path, 300);
+  const std::uint64_t read = bytes_read_by_this_process() - before;
+  ASSERT_TRUE(start);
+  EXPECT_TRUE(start->truncated);
+  EXPECT_EQ(start->audio.samples.size(), 4'800'000u);
+  EXPECT_LT(read, 10'000'000u);
+  EXPECT_GE(read, 9'600'000u);
 }
 
 }  // namespace

@@ -396,8 +396,11 @@ TEST(StartLocalLlm, StartsTheRealServerAndRepairsThroughIt) {
   const LlmPaths paths{LLAMA_SERVER, testing::asset_path(TEST_MODEL)};
   const std::vector<Entry> dictionary = {{"Sprelo", {"spray low"}}, {"Kubernetes", {}}};
   std::unique_ptr<LocalLlm> slot;
+  // A random-weight model answers with its whole token budget; on a loaded
+  // machine that takes far longer than the program's own time-out would allow.
+  constexpr std::uint64_t GENEROUS_TIMEOUT_MS = 180000;
 
-  const auto started = start_local_llm({log, dictionary, 2, slot}, paths, 2048, 30000);
+  const auto started = start_local_llm({log, dictionary, 2, slot}, paths, 2048, GENEROUS_TIMEOUT_MS);
   ASSERT_TRUE(started.has_value()) << fmt_engine_error(started.error());
   ASSERT_TRUE(*started);
   ASSERT_NE(slot, nullptr);
@@ -420,7 +423,7 @@ TEST(StartLocalLlm, StartsTheRealServerAndRepairsThroughIt) {
 
   // A second start brings up a new server before the first one goes.
   const std::uint64_t first_id = first.server_process_id();
-  const auto again = start_local_llm({log, {}, 2, slot}, paths, 2048, 30000);
+  const auto again = start_local_llm({log, {}, 2, slot}, paths, 2048, GENEROUS_TIMEOUT_MS);
   ASSERT_TRUE(again.has_value()) << fmt_engine_error(again.error());
   EXPECT_TRUE(*again);
   EXPECT_FALSE(process_exists(first_id));

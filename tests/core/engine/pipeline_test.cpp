@@ -1,0 +1,446 @@
+#include "core/engine/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <format>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/endpoint_stub.h"
+#include "tests/support/pipeline_rig.h"
+#include "tests/support/raw_http_server.h"
+
+namespace sprelo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ENGLISH_MODEL;
+using testing::JFK;
+using testing::MULTILINGUAL_MODEL;
+using testing::PipelineRig;
+
+using Result = std::expected<std::string, EngineError>;
+
+// A local decode that gives `text` whatever it hears.
+LocalDecode answering(std::string text) {
+  return [text](WhisperModel, std::span<const float>, int, Language, std::optional<std::string_view>)
+             -> std::expected<Transcript, EngineError> { return Transcript{text, 0.125f, 0.5f}; };
+}
+
+std::vector<float> scaled(std::vector<float> audio, float gain) {
+  for (float& sample : audio) sample *= gain;
+  return audio;
+}
+
+// One second of a loud square wave: sound, but no speech.
+std::vector<float> buzz() {
+  std::vector<float> audio(16000);
+  for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = (i / 20) % 2 == 0 ? 0.5f : -0.5f;
+  return audio;
+}
+
+const std::string JFK_CAPTURE =
+    "capture: 11.0s peak=-2.1 rms=-16.9 threshold=-47.0 dBFS verdict=normal vad=speech max_prob=1.000 segments=4 "
+    "speech_ms=7850 took=Tms";
+
+TEST(ProcessCapture, JudgesRealAudioBeforeTranscribingIt) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  const struct {
+    const char* what;
+    std::vector<float> audio;  // 16 kHz mono, handed in as a voice note
+    std::optional<std::string> text;
+    std::optional<EngineError> error;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"too short by one sample", std::vector<float>(4799, 0.25f), std::nullopt, EngineError::too_short(), {}},
+      {"exactly 0.3 s of zeros", std::vector<float>(4800, 0.0f), std::nullopt, EngineError::no_speech(true),
+       {"capture: 0.3s peak=-120.0 rms=-120.0 threshold=-47.0 dBFS verdict=exact-zeros vad=no-speech max_prob=0.009 "
+        "segments=0 speech_ms=0 took=Tms",
+        "pipeline: refused:silent-device samples=4800 (exact zeros) device_silent=true"}},
+      {"loud sound that is not speech", buzz(), std::nullopt, EngineError::no_speech(false),
+       {"capture: 1.0s peak=-6.0 rms=-6.0 threshold=-47.0 dBFS verdict=no-speech vad=no-speech max_prob=0.030 "
+        "segments=0 speech_ms=0 took=Tms",
+        "pipeline: refused:silent-device samples=16000 (no speech) device_silent=false"}},
+      {"speech", jfk, "Achievements", std::nullopt,
+       {JFK_CAPTURE, "stt: no-speech min=0.000 max=0.000 language=en",
+        "pipeline: audio=11.0s raw_chars=13 chars=12 stage=rules cleanup_ms=0"}},
+      // Quiet, but transcribed: only a rejected transcript would make it Quiet.
+      {"speech below the quiet level", scaled(jfk, 0.03f), "Was", std::nullopt,
+       {"capture: 11.0s peak=-32.6 rms=-47.4 threshold=-47.0 dBFS verdict=quiet vad=speech max_prob=0.998 segments=4 "
+        "speech_ms=7630 took=Tms",
+        "stt: no-speech min=0.000 max=0.000 language=en",
+        "pipeline: audio=11.0s raw_chars=3 chars=3 stage=rules cleanup_ms=0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipelineRig rig;
+    set_capture_samples(rig.engine(), c.audio, 1, 16000);
+    PipelineTrace trace;
+    const Result result = process_capture(rig.engine(), &trace);
+    if (c.error) {
+      EXPECT_EQ(result, std::unexpected(*c.error));
+    } else {
+      ASSERT_TRUE(result) << fmt_engine_error(result.error());
+      EXPECT_EQ(*result, *c.text);
+    }
+    EXPECT_EQ(rig.new_lines(), c.lines);
+    EXPECT_FALSE(rig.engine().pending_capture);
+    EXPECT_FALSE(rig.engine().capture_format);
+  }
+}
+
+
+TEST(ProcessCapture, RejectsTranscriptsThatAreNotDictation) {
+  SPRELO_REQUIRE_ASSET(MULTILINGUAL_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  const std::vector<float> quiet = scaled(jfk, 0.03f);
+  // With a custom word the decode is prompted; a prompted decode in the
+  // wrong script is made again without the prompt.
+  const LocalDecode flips_script = [](WhisperModel, std::span<const float>, int, Language,
+                                      std::optional<std::string_view> prompt)
+      -> std::expected<Transcript, EngineError> {
+    return Transcript{prompt ? "नमस्ते दुनिया" : "سلام دنیا", 0.0f, 0.0f};
+  };
+  const struct {
+    const char* what;
+    const std::vector<float>& audio;
+    LocalDecode decode;
+    Result result;
+    std::vector<std::string> lines;  // after the capture line
+  } cases[] = {
+      {"an echo of the custom words", jfk, answering("Sprelo, Kubernetes, Grafana."),
+       std::unexpected(EngineError::nothing_heard(false)),
+       {"stt: no-speech min=0.125 max=0.500 language=ur",
+        "pipeline: rejected:vocabulary-echo audio=11.0s raw_chars=28 language=ur"}},
+      {"no letters", jfk, answering(" ... [BLANK_AUDIO]"), std::unexpected(EngineError::nothing_heard(false)),
+       {"stt: no-speech min=0.125 max=0.500 language=ur",
+        "pipeline: nothing heard audio=11.0s raw_chars=18 language=ur"}},
+      {"no letters, quietly", quiet, answering("..."), std::unexpected(EngineError::quiet()),
+       {"stt: no-speech min=0.125 max=0.500 language=ur", "pipeline: nothing heard audio=11.0s raw_chars=3 language=ur",
+        "pipeline: quiet-capture peak=-32.6 rms=-47.4 threshold=-47.0 dBFS"}},
+      {"a script of no configured language", jfk, answering("[Music] 你好世界"),
+       std::unexpected(EngineError::wrong_language()),
+       {"stt: no-speech min=0.125 max=0.500 language=ur",
+        "pipeline: rejected:implausible audio=11.0s raw_chars=5 language=ur"}},
+      {"a flipped script", jfk, flips_script, "سلام دنیا",
+       {"stt: no-speech min=0.000 max=0.000 language=ur",
+        "pipeline: vocabulary flipped the script, re-decoding unbiased language=ur",
+        "stt: no-speech min=0.000 max=0.000 language=ur",
+        "pipeline: audio=11.0s raw_chars=9 chars=9 stage=rules cleanup_ms=0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings settings = default_settings();
+    settings.primary_language = Language::Urdu;
+    PipelineRig rig(settings, MULTILINGUAL_MODEL);
+    set_dictionary_entries(rig.engine(), {{"Sprelo", {}}, {"Kubernetes", {}}, {"Grafana", {}}});
+    set_capture_samples(rig.engine(), c.audio, 1, 16000);
+    EXPECT_EQ(process_capture(rig.engine(), nullptr, c.decode), c.result);
+    std::vector<std::string> lines = rig.new_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with("capture: 11.0s")) << lines[0];
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines);
+  }
+}
+
+TEST(ProcessCapture, RefusesLanguagesTheModelCannotWrite) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  testing::EndpointStub endpoint;
+  endpoint.answer_with({.body = R"({"text":"  hola a todos  "})"});
+  std::uint16_t closed_port;
+  {
+    testing::RawHttpServer gone([](testing::RawConnection&) {});
+    closed_port = gone.port();
+  }
+  const struct {
+    const char* what;
+    const char* code;
+    std::optional<std::string> endpoint;  // the own transcription endpoint's URL
+    std::expected<void, EngineError> at_press;
+    Result result;
+    std::vector<std::string> lines;  // after the capture line
+  } cases[] = {
+      {"Spanish", "es", std::nullopt, std::unexpected(EngineError::english_only_model(Language::Spanish)),
+       std::unexpected(EngineError::english_only_model(Language::Spanish)),
+       {"pipeline: refused:english-only-model language=es"}},
+      {"a code of no known language", "xx", std::nullopt, {}, "Hello there",
+       {"stt: no-speech min=0.125 max=0.500 language=xx",
+        "pipeline: audio=11.0s raw_chars=11 chars=11 stage=rules cleanup_ms=0"}},
+      {"Spanish through the own endpoint", "es", endpoint.url(), {}, "Hola a todos",
+       {"stt: byo ok ms=0 chars=12 language=es",
+        "pipeline: audio=11.0s raw_chars=12 chars=12 stage=rules cleanup_ms=0"}},
+      {"Spanish through an unreachable endpoint", "es", std::format("http://127.0.0.1:{}", closed_port), {},
+       std::unexpected(EngineError::english_only_model(Language::Spanish)),
+       {"stt: byo failed:unreachable falling back to the local model",
+        "pipeline: refused:english-only-model language=es (endpoint fallback)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings settings = default_settings();
+    settings.byo.stt = true;
+    PipelineRig rig(settings);
+    if (c.endpoint) set_stt_endpoint(rig.engine(), EndpointRecord{*c.endpoint, "whisper-1", std::nullopt});
+    set_language_override(rig.engine(), c.code);
+    EXPECT_EQ(check_language_model(rig.engine()), c.at_press);
+
+    arm_text_retry(rig.engine(), "held");
+    rig.new_lines();
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    EXPECT_EQ(process_capture(rig.engine(), nullptr, answering("hello there")), c.result);
+    EXPECT_FALSE(retry_pending(rig.engine())) << "an accepted capture drops the held retry";
+    std::vector<std::string> lines = rig.new_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], JFK_CAPTURE);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines);
+  }
+}
+
+TEST(ProcessCapture, ATapWithinAMinuteRetriesTheFailedDictation) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  struct Heard {
+    std::size_t samples = 0;
+    int decodes = 0;
+  };
+  const auto recording = [](Heard& heard, std::optional<std::string> text) -> LocalDecode {
+    return [&heard, text](WhisperModel, std::span<const float> samples, int, Language,
+                          std::optional<std::string_view>) -> std::expected<Transcript, EngineError> {
+      heard.samples = samples.size();
+      ++heard.decodes;
+      if (!text) return std::unexpected(EngineError::stt("decoder broke"));
+      return Transcript{*text, 0.0f, 0.0f};
+    };
+  };
+  const struct {
+    const char* what;
+    std::chrono::milliseconds wait;
+    std::optional<std::string> replay_text;  // none: the replay fails as well
+    Result result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"replayed after 59.9 s", 59'900ms, "once more", "Once more",
+       {"retry: replaying audio", JFK_CAPTURE, "stt: no-speech min=0.000 max=0.000 language=en",
+        "pipeline: audio=11.0s raw_chars=9 chars=9 stage=rules cleanup_ms=0"}},
+      {"a replay that fails again", 1'000ms, std::nullopt, std::unexpected(EngineError::stt("decoder broke")),
+       {"retry: replaying audio", JFK_CAPTURE}},
+      {"a tap after 61 s", 61'000ms, "too late", std::unexpected(EngineError::too_short()), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipelineRig rig;
+    Heard heard;
+    rig.dictate_through_microphone(jfk);
+    EXPECT_EQ(process_capture(rig.engine(), nullptr, recording(heard, std::nullopt)),
+              std::unexpected(EngineError::stt("decoder broke")));
+    EXPECT_EQ(rig.new_lines(), (std::vector<std::string>{JFK_CAPTURE, "retry: armed kind=audio samples=176000"}));
+    EXPECT_TRUE(retry_pending(rig.engine()));
+
+    rig.advance(c.wait);
+    rig.dictate_through_microphone({});
+    heard = {};
+    EXPECT_EQ(process_capture(rig.engine(), nullptr, recording(heard, c.replay_text)), c.result);
+    EXPECT_EQ(rig.new_lines(), c.lines);
+    EXPECT_EQ(heard.decodes, c.wait < 60s ? 1 : 0);
+    if (heard.decodes > 0) {
+      EXPECT_EQ(heard.samples, jfk.size()) << "replayed as 16 kHz mono";
+    }
+    EXPECT_FALSE(rig.engine().retry) << "nothing armed by a replay, nothing left after it";
+    EXPECT_FALSE(rig.engine().replaying);
+  }
+}
+
+TEST(ProcessCapture, AnUndeliveredTextComesBackUnchangedFromTheNextTap) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  PipelineRig rig;
+  arm_text_retry(rig.engine(), "");
+  EXPECT_FALSE(retry_pending(rig.engine())) << "an empty text is not held";
+  arm_text_retry(rig.engine(), "Meet at 5.");
+
+  // A voice note too short to use is no tap: the held text stays.
+  set_capture_samples(rig.engine(), std::vector<float>(3200, 0.25f), 1, 16000);
+  const Result note = process_capture(rig.engine());
+  ASSERT_FALSE(note);
+  EXPECT_EQ(fmt_engine_error(note.error()), "capture too short, skipped");
+  EXPECT_TRUE(retry_pending(rig.engine()));
+
+  rig.advance(30s);
+  rig.dictate_through_microphone({});
+  EXPECT_EQ(process_capture(rig.engine()), "Meet at 5.");
+  EXPECT_EQ(rig.new_lines(),
+            (std::vector<std::string>{"retry: armed kind=text chars=10", "retry: replaying text chars=10"}));
+  EXPECT_TRUE(rig.engine().history.entries.empty());
+  EXPECT_FALSE(rig.engine().last_recorded_text);
+
+  rig.dictate_through_microphone({});
+  EXPECT_EQ(process_capture(rig.engine()), std::unexpected(EngineError::too_short())) << "spent";
+  EXPECT_EQ(process_capture(rig.engine()), std::unexpected(EngineError::too_short())) << "no capture at all";
+
+  arm_text_retry(rig.engine(), "Später");
+  clear_retry(rig.engine());
+  EXPECT_FALSE(retry_pending(rig.engine()));
+  arm_text_retry(rig.engine(), "Später");
+  rig.advance(60s);
+  EXPECT_FALSE(retry_pending(rig.engine())) << "expired after 60 whole seconds";
+  EXPECT_FALSE(rig.engine().retry);
+  EXPECT_EQ(rig.new_lines(),
+            (std::vector<std::string>{"retry: armed kind=text chars=6", "retry: armed kind=text chars=6"}));
+}
+
+TEST(ProcessCapture, RecordsTheResultInTheHistoryUnlessItIsTheSelfTest) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  const std::string done = "pipeline: audio=11.0s raw_chars=11 chars=11 stage=rules cleanup_ms=0";
+  const struct {
+    const char* what;
+    bool self_test;
+    bool history_a_folder;
+    std::vector<std::string> entries;
+    std::optional<std::string> last_recorded;
+    std::string last_line;
+  } cases[] = {
+      {"a dictation", false, false, {"Hello there"}, "Hello there", done},
+      {"the self-test", true, false, {}, std::nullopt, "history: self-test reading not recorded"},
+      {"history.json a folder", false, true, {}, std::nullopt,
+       "history: record failed (history: write: Is a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipelineRig rig;
+    if (c.history_a_folder) std::filesystem::create_directories(rig.data_dir() / "history.json");
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    const Result result = c.self_test ? process_self_test_capture(rig.engine(), nullptr, answering("hello there"))
+                                      : process_capture(rig.engine(), nullptr, answering("hello there"));
+    EXPECT_EQ(result, "Hello there");
+    EXPECT_EQ(rig.new_lines().back(), c.last_line);
+    std::vector<std::string> entries;
+    for (const HistoryEntry& entry : open_history(rig.data_dir(), true).entries) entries.push_back(entry.text);
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(rig.engine().last_recorded_text, c.last_recorded);
+    EXPECT_FALSE(rig.engine().self_test);
+  }
+}
+
+TEST(RunCleanup, UsesTheModelOnlyWhereItIsWantedAndKeptWithinTheGuardrails) {
+  testing::EndpointStub endpoint;
+  const EndpointClient client = new_endpoint_client(endpoint.url(), "repairer", std::nullopt, 5000, false, false, "");
+  const auto chat = [](std::string content) {
+    return testing::EndpointStub::Answer{
+        .body = nlohmann::json{{"choices", {{{"message", {{"content", content}}}}}}}.dump()};
+  };
+  const std::vector<Language> english = {Language::English};
+  const struct {
+    const char* what;
+    std::string text;
+    CleanupLevel level;
+    bool backend;
+    testing::EndpointStub::Answer answer;
+    bool strip_dashes;
+    std::string cleaned;
+    std::string stage;
+    int requests;
+  } cases[] = {
+      {"level rules", "um so the meeting is at noon", CleanupLevel::Rules, true, {}, true,
+       "So the meeting is at noon", "rules", 0},
+      {"no back end", "um so the meeting is at noon", CleanupLevel::LocalLlm, false, {}, true,
+       "So the meeting is at noon", "unavailable", 0},
+      {"nothing left for the model", "um uh", CleanupLevel::Byo, true, {}, true, "", "rules", 0},
+      {"a repair", "so the meeting is at noon tomorrow", CleanupLevel::Byo, true,
+       chat("So the meeting is at noon tomorrow."), true, "So the meeting is at noon tomorrow.", "enhanced", 1},
+      {"a refusal", "so the meeting is at noon tomorrow", CleanupLevel::LocalLlm, true,
+       chat("I'm sorry, I cannot help with that."), true, "So the meeting is at noon tomorrow", "rejected:content", 1},
+      {"too many requests", "so the meeting is at noon tomorrow", CleanupLevel::Byo, true,
+       {.status = 429, .body = ""}, true, "So the meeting is at noon tomorrow", "failed:rate-limited", 1},
+      {"dashes replaced", "first \u2014 second", CleanupLevel::Rules, true, {}, true, "First, second", "rules", 0},
+      {"dashes kept", "first \u2014 second", CleanupLevel::Rules, true, {}, false, "First \u2014 second", "rules", 0},
+      {"full-width marks always", "\u0633\u0644\u0627\u0645\uFF0C \u062F\u0646\u06CC\u0627", CleanupLevel::Rules,
+       true, {}, false, "\u0633\u0644\u0627\u0645\u060C \u062F\u0646\u06CC\u0627", "rules", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    endpoint.answer_with(c.answer);
+    const int before = endpoint.count();
+    CleanupSetting setting;
+    setting.level = c.level;
+    setting.strip_typographic_dashes = c.strip_dashes;
+    const CleanupResult result = run_cleanup(c.text, {}, setting, c.backend ? &client : nullptr, english);
+    EXPECT_EQ(result.text, c.cleaned);
+    EXPECT_EQ(cleanup_stage_name(result.stage), c.stage);
+    EXPECT_EQ(endpoint.count() - before, c.requests);
+  }
+}
+
+TEST(ProcessCapture, GoesFromTheMicrophoneThroughTheRealLocalServer) {
+  constexpr const char* LLAMA_SERVER = "/usr/bin/llama-server";
+  constexpr const char* CHAT_MODEL = "llm/tiny-chat-bpe.gguf";
+  if (!std::filesystem::exists(LLAMA_SERVER)) GTEST_SKIP() << "llama-server not installed at " << LLAMA_SERVER;
+  SPRELO_REQUIRE_ASSET(CHAT_MODEL);
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  Settings settings = default_settings();
+  settings.cleanup.level = CleanupLevel::LocalLlm;
+  settings.byo.stt = true;
+  PipelineRig rig(settings);
+  Engine& engine = rig.engine();
+  const auto started = start_local_llm({engine.log, engine.dictionary.entries, 2, engine.local_llm},
+                                       {LLAMA_SERVER, testing::asset_path(CHAT_MODEL)}, 2048, 30000);
+  ASSERT_TRUE(started && *started);
+  testing::EndpointStub transcriber;
+
+  std::string long_dictation;
+  for (int i = 0; i < 400; ++i) long_dictation += "and the report goes out on time ";
+  const struct {
+    const char* what;
+    std::optional<std::string> transcript;  // from the own transcription endpoint; none: whisper's
+    std::optional<std::string> rules_text;  // none: whatever whisper's nonsense gives
+    std::optional<std::string> stage;       // none: any the server's nonsense leads to
+  } cases[] = {
+      {"whisper's text", std::nullopt, std::nullopt, std::nullopt},
+      {"the endpoint's text",
+       "um so my fellow americans comma ask not what your country can do for you full stop",
+       "So my fellow americans, ask not what your country can do for you.", std::nullopt},
+      {"a dictation longer than the server's context", long_dictation, std::nullopt, "skipped:too-long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.transcript) {
+      transcriber.answer_with({.body = nlohmann::json{{"text", *c.transcript}}.dump()});
+      set_stt_endpoint(engine, EndpointRecord{transcriber.url(), "whisper-1", std::nullopt});
+    } else {
+      set_stt_endpoint(engine, std::nullopt);
+    }
+    std::vector<PipelineTrace> traces(2);
+    std::vector<Result> results;
+    for (PipelineTrace& trace : traces) {
+      rig.dictate_through_microphone(jfk);
+      results.push_back(process_capture(engine, &trace));
+    }
+    ASSERT_TRUE(results[0]) << fmt_engine_error(results[0].error());
+    EXPECT_EQ(traces[0].raw_text, traces[1].raw_text);
+    ASSERT_TRUE(traces[0].stage);
+    const std::string stage = cleanup_stage_name(*traces[0].stage);
+    EXPECT_EQ(stage, c.stage.value_or(stage));
+    EXPECT_EQ(traces[0].rules_text, c.rules_text.value_or(traces[0].rules_text));
+    EXPECT_EQ(*results[0], stage == "enhanced" ? *results[0] : traces[0].rules_text)
+        << "the rules text unless enhanced";
+    ASSERT_TRUE(results[1]);
+    EXPECT_EQ(engine.history.entries.back().text, *results[1]);
+  }
+  const auto lines = rig.new_lines();
+  EXPECT_NE(std::ranges::find(lines, JFK_CAPTURE), lines.end()) << "the voice check found the 4 segments";
+}
+
+}  // namespace
+}  // namespace sprelo

@@ -145,4 +145,6 @@ void compare_with_opusdec() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return sprelo::bench::run_benchmarks_then(argc, argv, compare_with_opusdec); }
+int main(int argc, char** argv) {
+  return sprelo::bench::run_program(argc, argv, {.compare = compare_with_opusdec});
+}

@@ -71,8 +71,7 @@ bool runtime_window_installed() { return runtime_window.load() != nullptr; }
 bool post_to_runtime(std::uint32_t message) {
   RuntimeWindow* window = runtime_window.load();
   if (window == nullptr) return false;
-  window->post(message);
-  return true;
+  return window->post(message);
 }
 
 void ModelGate::signal() {

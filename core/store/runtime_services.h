@@ -41,11 +41,12 @@ inline constexpr std::uint32_t MSG_SETTINGS_CHANGED = 0x8000 + 21;
 inline constexpr std::uint32_t MSG_RUN_VOICE_NOTE = 0x8000 + 25;
 
 // Where messages for the runtime thread go: on Windows its hidden window.
-// Posting never waits for an answer.
+// Posting never waits for an answer; it gives whether the message was queued
+// (a full message queue refuses it).
 class RuntimeWindow {
  public:
   virtual ~RuntimeWindow() = default;
-  virtual void post(std::uint32_t message) = 0;
+  virtual bool post(std::uint32_t message) = 0;
 };
 
 // Publishes the runtime's window once it exists. The window must live for
@@ -56,7 +57,7 @@ void install_runtime_window(RuntimeWindow* window);
 bool runtime_window_installed();
 
 // Posts `message` to the runtime window; does nothing while none is
-// published. Gives whether it was posted.
+// published. Gives whether it was queued.
 bool post_to_runtime(std::uint32_t message);
 
 // --- The model gate --------------------------------------------------------------

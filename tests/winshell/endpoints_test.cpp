@@ -23,7 +23,10 @@ using testing::header_value;
 
 class RecordingWindow final : public RuntimeWindow {
  public:
-  void post(std::uint32_t message) override { posted.push_back(message); }
+  bool post(std::uint32_t message) override {
+    posted.push_back(message);
+    return true;
+  }
   std::vector<std::uint32_t> posted;
 };
 

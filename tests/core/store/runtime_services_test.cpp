@@ -35,7 +35,10 @@ TEST(HotkeyRecording, FollowsTheHook) {
 
 class RecordingWindow : public RuntimeWindow {
  public:
-  void post(std::uint32_t message) override { posted.push_back(message); }
+  bool post(std::uint32_t message) override {
+    posted.push_back(message);
+    return true;
+  }
   std::vector<std::uint32_t> posted;
 };
 

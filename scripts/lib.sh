@@ -21,6 +21,10 @@ SPRELO_PACKAGES=(
   ca-certificates
   whisper.cpp-tools openssl
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # The Windows build: MinGW-w64 with posix threads, and Wine with a virtual
+  # X display to run its tests (keys pressed with xdotool, windows inspected
+  # with the X utilities, screenshots compared with ImageMagick).
+  g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
 )
 
 # True when this host's own apt can install the speech library (a sid host).

@@ -1,0 +1,15 @@
+#include "winshell/standin/key_state.h"
+
+#include <memory>
+
+namespace sprelo {
+
+bool StandinKeyState::is_down(std::uint32_t vk) { return vk < down_.size() && down_[vk]; }
+
+void StandinKeyState::set_down(std::uint32_t vk, bool down) {
+  if (vk < down_.size()) down_[vk] = down;
+}
+
+std::unique_ptr<KeyState> system_key_state() { return std::make_unique<StandinKeyState>(); }
+
+}  // namespace sprelo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ class CredentialStore {
   // (CREDENTIAL_NOT_FOUND when there is none).
   virtual std::expected<void, std::uint32_t> delete_generic(std::string_view target) = 0;
 };
+
+// The system's credential store (on Linux a stand-in that keeps its
+// credentials in memory for the life of the object).
+std::unique_ptr<CredentialStore> system_credential_store();
 
 // The blob text "1\n{base_url}\n{key}\n{model}", each field with "\" doubled
 // first and then every line feed written as "\n"; an absent key is empty.

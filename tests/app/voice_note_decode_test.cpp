@@ -60,9 +60,13 @@ TEST(DecodeVoiceNoteFile, ChoosesTheDecoderByTheExtensionWhateverItsCase) {
       {"note.Opus", Shape{1, 48000, 11.0, false}},
       {"six minutes.WAV", Shape{1, 8000, 300.0, true}},
       {"five minutes.wav", Shape{1, 8000, 300.0, false}},
-      // The WAV reader takes 16-bit PCM only; the system's decoder gets the rest.
+#ifndef _WIN32
+      // The WAV reader takes 16-bit PCM only; the system's decoder gets the
+      // rest. (What Media Foundation makes of such files is shown by its
+      // adapter's tests.)
       {"deep.wav", std::unexpected(no_player)},
       {"note.m4a", std::unexpected(no_player)},
+#endif
       {"note", std::unexpected(no_player)},
       {"missing.wav", std::unexpected("cannot read this file (" + testing::MISSING_FILE + ")")},
   };

@@ -226,12 +226,14 @@ TEST(DecodeAudioFile, SamplesAreTheFilesPcmInOrder) {
   EXPECT_EQ(audio->samples, wav->samples);
 }
 
+#ifndef _WIN32
 TEST(DecodeAudioFile, TheLinuxStandInPlaysNothing) {
   testing::TempDir dir;
   testing::write_file_bytes(dir.path() / "note.mp3", "ID3");
   EXPECT_EQ(decode_audio_file(*system_media_decoder(), dir.path() / "note.mp3"),
             std::unexpected("Windows cannot play this file as audio."));
 }
+#endif
 
 }  // namespace
 }  // namespace sprelo

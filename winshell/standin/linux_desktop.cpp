@@ -6,11 +6,14 @@
 
 #include "winshell/standin/key_state.h"
 #include "winshell/standin/keyboard_hook.h"
+#include "winshell/standin/memory_credential_store.h"
 
 namespace sprelo {
 
 std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<StandinKeyboardHook>(); }
 
 std::unique_ptr<KeyState> system_key_state() { return std::make_unique<StandinKeyState>(); }
+
+std::unique_ptr<CredentialStore> system_credential_store() { return std::make_unique<MemoryCredentialStore>(); }
 
 }  // namespace sprelo

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <format>
-#include <optional>
 
 #include "core/text/utf16.h"
 #include "winshell/clipboard_snapshot.h"

@@ -73,6 +73,10 @@ TEST(InjectText, PastesRestoresOrFallsBackAndSaysWhatHappened) {
   const std::vector<ClipboardEntry> html_table = {text_entry("a\tb"), entry(HTML_FORMAT, "<table>a b</table>")};
   const std::vector<ClipboardEntry> image = {entry(DIB_FORMAT, "dib bytes"), entry(BITMAP_HANDLE_FORMAT, "handle")};
   const std::string type_six = "type events=12/12 chunk=32x2 gap=1ms released=[]";
+  // The registered privacy formats are numbered in order of registration.
+  const std::vector<ClipboardEntry> dictated_with_marks = {
+      text_entry("Hello."), entry(0xC000, std::string(4, '\0')), entry(0xC001, std::string(4, '\0')),
+      entry(0xC002, std::string(4, '\0'))};
   const struct {
     std::string name;
     std::vector<ClipboardEntry> before;
@@ -109,6 +113,11 @@ TEST(InjectText, PastesRestoresOrFallsBackAndSaysWhatHappened) {
        "WINWORD.EXE",
        "paste chord=4/4 restore=skipped-externally-changed openRetries(r/w)=0/0 released=[] exclusions=3", true,
        InjectMethod::Paste, {text_entry("newer")}},
+      {"clipboard held during the restore", user_text,
+       [](DeliveryRig& rig) { rig.during_restore_delay = [&rig] { rig.clipboard.refused_opens = 1000; }; },
+       "WINWORD.EXE",
+       "paste chord=4/4 restore=restore-FAILED openRetries(r/w)=0/0 released=[] exclusions=3", true,
+       InjectMethod::Paste, dictated_with_marks},
       {"open fails a few times", user_text, [](DeliveryRig& rig) { rig.clipboard.refused_opens = 3; },
        "WINWORD.EXE", "paste chord=4/4 restore=restored-text openRetries(r/w)=3/0 released=[] exclusions=3", true,
        InjectMethod::Paste, user_text},

@@ -1,7 +1,6 @@
 #include "winshell/standin/memory_clipboard.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace sprelo {
 namespace {
@@ -74,7 +73,5 @@ void MemoryClipboard::replace_as_other_program(std::vector<ClipboardEntry> entri
   entries_ = std::move(entries);
   ++sequence_;
 }
-
-std::unique_ptr<Clipboard> system_clipboard() { return std::make_unique<MemoryClipboard>(); }
 
 }  // namespace sprelo

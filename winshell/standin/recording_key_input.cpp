@@ -1,7 +1,6 @@
 #include "winshell/standin/recording_key_input.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace sprelo {
 
@@ -15,7 +14,5 @@ std::uint32_t RecordingKeyInput::send(std::span<const KeyEvent> events) {
 }
 
 bool RecordingKeyInput::is_key_down(std::uint16_t virtual_key) { return held.contains(virtual_key); }
-
-std::unique_ptr<KeyInput> system_key_input() { return std::make_unique<RecordingKeyInput>(); }
 
 }  // namespace sprelo

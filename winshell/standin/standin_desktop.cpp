@@ -20,6 +20,4 @@ std::unique_ptr<FocusAutomation> StandinDesktop::open_focus_automation() {
   return automation ? automation() : nullptr;
 }
 
-std::unique_ptr<Desktop> system_desktop() { return std::make_unique<StandinDesktop>(); }
-
 }  // namespace sprelo

@@ -5,10 +5,12 @@
 //                       sleeper twice, once outside the job and once plainly,
 //                       writes "{status line}\n{outside pid} {inside pid}\n" to
 //                       FILE and waits to be killed
-//   sleep               sleeps for a minute, long enough to be watched
+//   sleep               writes "sleeper {pid}" to its standard output and sleeps
+//                       for a minute, long enough to be watched
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
   if (role == "contend" && argc == 4) return contend(argv[2], std::stoi(argv[3]));
   if (role == "guard-parent" && argc == 3) return guard_parent(argv[2]);
   if (role == "sleep") {
+    std::printf("sleeper %lu\n", GetCurrentProcessId());
+    std::fflush(stdout);
     Sleep(60'000);
     return 0;
   }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <format>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,14 +70,20 @@ class Process {
   HANDLE handle_;
 };
 
-// Starts the helper in a role; an invalid process when that fails.
-Process start_helper(std::span<const std::string> arguments) {
+// Starts the helper in a role, with its standard output going to an
+// inheritable handle when one is given; an invalid process when that fails.
+Process start_helper(std::span<const std::string> arguments, HANDLE output = nullptr) {
   const std::filesystem::path helper = helper_path();
   std::wstring line = wide(quote_windows_command_line(narrow(helper.native()), arguments));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  if (output != nullptr) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+  }
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(helper.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+  if (!CreateProcessW(helper.c_str(), line.data(), nullptr, nullptr, output != nullptr, 0, nullptr, nullptr, &startup,
+                      &started)) {
     ADD_FAILURE() << "cannot start the helper: error " << GetLastError();
     return Process(nullptr);
   }
@@ -165,10 +172,18 @@ constexpr std::string_view WINE_JOB_GUARD_LINE =
 TEST(Win32JobGuard, EndsTheChildrenInTheJobWhenTheProcessIsKilledButNotOneStartedOutsideIt) {
   wchar_t temp[MAX_PATH];
   ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-  const std::filesystem::path report = std::filesystem::path(temp) / std::format(L"sprelo-job-{}.txt", GetCurrentProcessId());
+  const std::filesystem::path folder(temp);
+  const std::filesystem::path report = folder / std::format(L"sprelo-job-{}.txt", GetCurrentProcessId());
+  const std::filesystem::path output_path = folder / std::format(L"sprelo-job-{}.out", GetCurrentProcessId());
   std::filesystem::remove(report);
+  // The parent's standard output, which the child started outside the job inherits.
+  SECURITY_ATTRIBUTES inheritable{.nLength = sizeof inheritable, .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
+  const HANDLE output = CreateFileW(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(output, INVALID_HANDLE_VALUE);
   const std::string arguments[] = {"guard-parent", narrow(report.native())};
-  Process parent = start_helper(arguments);
+  Process parent = start_helper(arguments, output);
+  CloseHandle(output);
   ASSERT_TRUE(parent.valid());
   for (int i = 0; i < 200 && !std::filesystem::exists(report); ++i) Sleep(50);
 
@@ -197,6 +212,13 @@ TEST(Win32JobGuard, EndsTheChildrenInTheJobWhenTheProcessIsKilledButNotOneStarte
   EXPECT_FALSE(outside.ends_within(milliseconds(1000))) << "the child started outside the job survives";
   outside.kill();
   inside.kill();
+  ASSERT_TRUE(outside.ends_within(milliseconds(5000)));
+
+  std::ifstream written(output_path);
+  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  written.close();
+  std::filesystem::remove(output_path);
+  EXPECT_NE(text.find(std::format("sleeper {}", outside_id)), std::string::npos) << "output: " << text;
 }
 
 TEST(Win32CommandLine, TheChildSplitsTheLineIntoTheArgumentsGiven) {

@@ -4,8 +4,6 @@
 
 namespace sprelo {
 
-std::unique_ptr<System> host_system() { return std::make_unique<ScriptedSystem>(); }
-
 std::optional<std::uint32_t> ScriptedSystem::theme_dword(std::string_view value_name) {
   const auto found = theme_values_.find(value_name);
   if (found == theme_values_.end()) return std::nullopt;

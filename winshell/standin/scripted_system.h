@@ -1,10 +1,10 @@
 #pragma once
-// The system of the Linux build: it answers like a Windows machine without a
-// theme value, preferred languages, locale name or Vulkan loader, keeps jobs
-// and named mutexes in memory with their Windows meaning, and starts no
-// process. Tests script its answers and failures and read back what was
-// asked of it. One thread at a time uses it, except that handles may be
-// closed from several.
+// A system kept in memory, the host's on Linux and the tests' on every
+// system: it answers like a Windows machine without a theme value, preferred
+// languages, locale name or Vulkan loader, keeps jobs and named mutexes with
+// their Windows meaning, and starts no process. Tests script its answers and
+// failures and read back what was asked of it. One thread at a time uses it,
+// except that handles may be closed from several.
 
 #include <cstdint>
 #include <map>

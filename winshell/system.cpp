@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <format>
 
+#include "core/os/command_line.h"
 #include "core/text/path_text.h"
 #include "core/text/utf16.h"
-#include "winshell/command_line.h"
 
 namespace sprelo {
 namespace {
@@ -77,7 +77,7 @@ std::string job_guard_status_text(const JobGuardStatus& status) {
 std::expected<std::uint32_t, std::string> spawn_breakaway(System& system, const std::filesystem::path& program,
                                                           std::span<const std::string> arguments) {
   // The child sees its own name only as its first argument, so a lossy text will do there.
-  return system.start_process_outside_job(program, quote_windows_command_line(lossy_path_text(program), arguments));
+  return system.start_process_outside_job(program, windows_command_line(lossy_path_text(program), arguments));
 }
 
 InstanceLock single_instance_lock(System& system, std::string_view name, std::chrono::milliseconds budget,

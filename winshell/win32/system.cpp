@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <format>
 #include <system_error>
 #include <vector>
 
@@ -33,9 +32,7 @@ SystemHandle from_win32(HANDLE handle) { return static_cast<SystemHandle>(reinte
 
 std::unexpected<std::uint32_t> last_error() { return std::unexpected(static_cast<std::uint32_t>(GetLastError())); }
 
-std::string error_text(DWORD code) {
-  return std::format("{} (os error {})", std::system_category().message(static_cast<int>(code)), code);
-}
+std::string error_text(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
 
 // The process's standard handles duplicated as inheritable, so that a child
 // can be given exactly these and no other inheritable handle of the process.

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/os/command_line.h"
 #include "core/text/utf16.h"
-#include "winshell/command_line.h"
 
 namespace sprelo {
 namespace {
@@ -74,7 +74,7 @@ class Process {
 // inheritable handle when one is given; an invalid process when that fails.
 Process start_helper(std::span<const std::string> arguments, HANDLE output = nullptr) {
   const std::filesystem::path helper = helper_path();
-  std::wstring line = wide(quote_windows_command_line(narrow(helper.native()), arguments));
+  std::wstring line = wide(windows_command_line(narrow(helper.native()), arguments));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (output != nullptr) {
@@ -227,7 +227,7 @@ TEST(Win32CommandLine, TheChildSplitsTheLineIntoTheArgumentsGiven) {
       "a\\\\\"b", "\u00E9t\u00E9 \u0627\u0644\u0639\u0631\u0628\u064A\u0629",
   };
   const std::string program = "C:\\Program Files\\Sprelo\\sprelo.exe";
-  const std::wstring line = wide(quote_windows_command_line(program, arguments));
+  const std::wstring line = wide(windows_command_line(program, arguments));
   int count = 0;
   wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
   ASSERT_NE(split, nullptr);

@@ -1,9 +1,9 @@
 #pragma once
 // The seam to synthetic keyboard input: key events sent to whichever window
-// has the focus, and the physical state of a key. Every event sent carries
-// the program's own marker (own_input.h), so the keyboard hook can tell the
-// program's keystrokes from the user's. On Windows SendInput and
-// GetAsyncKeyState; elsewhere a stand-in that records what it is sent.
+// has the focus. Every event sent carries the program's own marker
+// (own_input.h), so the keyboard hook can tell the program's keystrokes from
+// the user's. On Windows SendInput; elsewhere a stand-in that records what it
+// is sent.
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +27,6 @@ class KeyInput {
   virtual ~KeyInput() = default;
   // Sends the events in order as one batch; the number the system accepted.
   virtual std::uint32_t send(std::span<const KeyEvent> events) = 0;
-  // Whether the key is down right now (the top bit of its asynchronous state).
-  virtual bool is_key_down(std::uint16_t virtual_key) = 0;
 };
 
 // The keyboard input of the system the program runs on.

@@ -50,7 +50,7 @@ constexpr milliseconds BEFORE_PASTE_PAUSE{10};
 
 // The clipboard form of the text: UTF-16 little-endian with a terminating NUL.
 std::vector<std::uint8_t> clipboard_text_bytes(std::string_view text) {
-  std::u16string units = utf8_to_utf16(text);
+  std::u16string units = utf16_from_utf8(text);
   units += u'\0';
   std::vector<std::uint8_t> bytes;
   bytes.reserve(units.size() * 2);
@@ -68,7 +68,7 @@ std::vector<KeyEvent> typed_key_events(std::string_view text) {
   std::string flat(text);
   std::ranges::replace_if(flat, [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
   std::vector<KeyEvent> events;
-  for (const char16_t unit : utf8_to_utf16(flat)) {
+  for (const char16_t unit : utf16_from_utf8(flat)) {
     events.push_back({.scan = unit, .unicode = true});
     events.push_back({.scan = unit, .key_up = true, .unicode = true});
   }
@@ -79,8 +79,9 @@ std::vector<KeyEvent> typed_key_events(std::string_view text) {
 
 std::string_view inject_method_name(InjectMethod method) { return method == InjectMethod::Paste ? "Paste" : "Type"; }
 
-TextDelivery::TextDelivery(Clipboard& clipboard, KeyInput& keys, SecureFieldDetector& secure_field, Sleeper sleep)
-    : clipboard_(clipboard), keys_(keys), secure_field_(secure_field), sleep_(std::move(sleep)) {}
+TextDelivery::TextDelivery(Clipboard& clipboard, KeyInput& keys, KeyState& keyboard,
+                           SecureFieldDetector& secure_field, Sleeper sleep)
+    : clipboard_(clipboard), keys_(keys), keyboard_(keyboard), secure_field_(secure_field), sleep_(std::move(sleep)) {}
 
 InjectOutcome TextDelivery::inject_text(std::string_view text, const ForegroundInfo& target,
                                         const InjectOptions& options) {
@@ -169,7 +170,7 @@ std::string TextDelivery::release_held_modifiers() {
   std::vector<KeyEvent> releases;
   std::string names;
   for (const auto& modifier : MODIFIERS) {
-    if (!keys_.is_key_down(modifier.virtual_key)) continue;
+    if (!keyboard_.is_down(modifier.virtual_key)) continue;
     releases.push_back({.virtual_key = modifier.virtual_key, .key_up = true});
     if (!names.empty()) names += '+';
     names += modifier.name;

@@ -18,6 +18,7 @@
 #include "winshell/clipboard.h"
 #include "winshell/foreground.h"
 #include "winshell/key_input.h"
+#include "winshell/key_state.h"
 #include "winshell/secure_field.h"
 
 namespace sprelo {
@@ -49,7 +50,7 @@ inline constexpr std::chrono::milliseconds DELIVERY_SECURE_FIELD_BUDGET{100};
 // thread, one call at a time.
 class TextDelivery {
  public:
-  TextDelivery(Clipboard& clipboard, KeyInput& keys, SecureFieldDetector& secure_field,
+  TextDelivery(Clipboard& clipboard, KeyInput& keys, KeyState& keyboard, SecureFieldDetector& secure_field,
                Sleeper sleep = sleep_on_this_thread);
 
   // Delivers the text (UTF-8) into the target; blocks for the whole delivery,
@@ -69,6 +70,7 @@ class TextDelivery {
 
   Clipboard& clipboard_;
   KeyInput& keys_;
+  KeyState& keyboard_;
   SecureFieldDetector& secure_field_;
   Sleeper sleep_;
   std::once_flag privacy_registered_;

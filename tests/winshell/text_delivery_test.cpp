@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/text/utf16.h"
+#include "winshell/standin/key_state.h"
 #include "winshell/standin/memory_clipboard.h"
 #include "winshell/standin/recording_key_input.h"
 #include "winshell/standin/standin_desktop.h"
@@ -34,7 +36,7 @@ std::vector<std::uint8_t> utf16_bytes(std::u16string_view units) {
 
 // The clipboard entry of a text as programs put it, with its terminating NUL.
 ClipboardEntry text_entry(std::string_view text) {
-  auto units = utf8_to_utf16(text);
+  auto units = utf16_from_utf8(text);
   units += u'\0';
   return {.format = CLIPBOARD_UNICODE_TEXT, .bytes = utf16_bytes(units)};
 }
@@ -46,7 +48,14 @@ ClipboardEntry entry(ClipboardFormat format, std::string_view bytes) {
 // One delivery on a desktop of stand-ins. The pauses are only noted; at the
 // restore delay a test may act as another program would.
 struct DeliveryRig {
-  DeliveryRig() { desktop.image_paths[7] = "C:\\Program Files\\Office\\WINWORD.EXE"; }
+  DeliveryRig() {
+    desktop.image_paths[7] = "C:\\Program Files\\Office\\WINWORD.EXE";
+    keys.keyboard = &keyboard;
+  }
+
+  void hold(std::initializer_list<std::uint32_t> virtual_keys) {
+    for (const auto key : virtual_keys) keyboard.set_down(key, true);
+  }
 
   InjectOutcome deliver(std::string_view text, std::string_view exe = "WINWORD.EXE") {
     return delivery.inject_text(text, {.window = WindowHandle{0x10}, .process_id = 7, .exe_name = std::string(exe)},
@@ -55,11 +64,12 @@ struct DeliveryRig {
 
   MemoryClipboard clipboard;
   RecordingKeyInput keys;
+  StandinKeyState keyboard;
   StandinDesktop desktop;
   SecureFieldDetector secure_field{desktop};
   std::vector<milliseconds> pauses;
   std::function<void()> during_restore_delay;
-  TextDelivery delivery{clipboard, keys, secure_field, [this](milliseconds pause) {
+  TextDelivery delivery{clipboard, keys, keyboard, secure_field, [this](milliseconds pause) {
                           pauses.push_back(pause);
                           if (pause == RESTORE_DELAY && during_restore_delay) during_restore_delay();
                         }};
@@ -136,7 +146,7 @@ TEST(InjectText, PastesRestoresOrFallsBackAndSaysWhatHappened) {
        "paste chord=0/4 restore=restored-text openRetries(r/w)=0/0 released=[] exclusions=3 "
        "(target is paste-only; typing fallback suppressed)",
        false, InjectMethod::Paste, user_text},
-      {"held modifiers are released first", user_text, [](DeliveryRig& rig) { rig.keys.held = {0xA0, 0xA5}; },
+      {"held modifiers are released first", user_text, [](DeliveryRig& rig) { rig.hold({0xA0, 0xA5}); },
        "WINWORD.EXE", "paste chord=4/4 restore=restored-text openRetries(r/w)=0/0 released=[lshift+ralt] exclusions=3",
        true, InjectMethod::Paste, user_text},
   };
@@ -229,7 +239,7 @@ TEST(InjectText, TheTextGoesOnTheClipboardWithItsPrivacyMarksAndCtrlV) {
 TEST(InjectText, TypingSendsEveryUnitAsKeyDownAndUpInChunks) {
   DeliveryRig rig;
   rig.clipboard.refused_opens = 1000;
-  rig.keys.held = {0xA0, 0xA5};
+  rig.hold({0xA0, 0xA5});
 
   const auto outcome = rig.delivery.inject_text("a\tb\r\nc\U0001F600", {.exe_name = "WINWORD.EXE"},
                                                 {.restore_delay_ms = 250, .type_chunk = 3, .type_gap_ms = 2});

@@ -1,5 +1,5 @@
 // Synthetic keyboard input through SendInput, every event marked as the
-// program's own, and the physical key state through GetAsyncKeyState.
+// program's own.
 
 #include "winshell/key_input.h"
 
@@ -28,10 +28,6 @@ class Win32KeyInput final : public KeyInput {
     }
     if (inputs.empty()) return 0;
     return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  }
-
-  bool is_key_down(std::uint16_t virtual_key) override {
-    return (static_cast<std::uint16_t>(GetAsyncKeyState(virtual_key)) & 0x8000) != 0;
   }
 };
 

@@ -17,13 +17,13 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
 
 // UTF-8 text as the wide string Windows takes (the NUL comes with c_str()).
 inline std::wstring to_wide(std::string_view text) {
-  const std::u16string units = utf8_to_utf16(text);
+  const std::u16string units = utf16_from_utf8(text);
   return {units.begin(), units.end()};
 }
 
 // Wide text from Windows as UTF-8, with U+FFFD for invalid UTF-16.
 inline std::string from_wide(std::wstring_view text) {
-  return utf16_to_utf8(std::u16string(text.begin(), text.end()));
+  return utf8_from_utf16(std::u16string(text.begin(), text.end()));
 }
 
 inline HWND to_hwnd(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }

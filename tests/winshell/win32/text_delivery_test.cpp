@@ -172,8 +172,9 @@ class DeliveryOnTheDesktop : public ::testing::Test {
   std::unique_ptr<Desktop> desktop = system_desktop();
   std::unique_ptr<Clipboard> clipboard = system_clipboard();
   std::unique_ptr<KeyInput> keys = system_key_input();
+  std::unique_ptr<KeyState> keyboard = system_key_state();
   SecureFieldDetector secure_field{*desktop};
-  TextDelivery delivery{*clipboard, *keys, secure_field};
+  TextDelivery delivery{*clipboard, *keys, *keyboard, secure_field};
 };
 
 const std::string HTML_FRAGMENT = "Version:0.9\r\nStartHTML:0\r\n<table><tr><td>user</td></tr></table>";

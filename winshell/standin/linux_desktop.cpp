@@ -1,0 +1,30 @@
+// On Linux the stand-ins are the desktop: the seams' system objects are
+// stand-ins here. (The stand-in classes themselves serve the tests on every
+// system.)
+
+#include <memory>
+
+#include "winshell/standin/key_state.h"
+#include "winshell/standin/keyboard_hook.h"
+#include "winshell/standin/memory_clipboard.h"
+#include "winshell/standin/recording_key_input.h"
+#include "winshell/standin/scripted_system.h"
+#include "winshell/standin/standin_desktop.h"
+
+namespace sprelo {
+
+std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<StandinKeyboardHook>(); }
+
+std::unique_ptr<KeyState> system_key_state() { return std::make_unique<StandinKeyState>(); }
+
+// Nothing to deliver into: a clipboard in memory, key events recorded, no window in front.
+std::unique_ptr<Clipboard> system_clipboard() { return std::make_unique<MemoryClipboard>(); }
+
+std::unique_ptr<KeyInput> system_key_input() { return std::make_unique<RecordingKeyInput>(); }
+
+std::unique_ptr<Desktop> system_desktop() { return std::make_unique<StandinDesktop>(); }
+
+// Linux has none of the desktop services: the in-memory one with nothing scripted.
+std::unique_ptr<System> host_system() { return std::make_unique<ScriptedSystem>(); }
+
+}  // namespace sprelo

@@ -20,9 +20,10 @@ class Font {
 
 namespace {
 
-// A capsule as the segment between its end circles' centres and their radius.
+// A capsule as the segment between its end circles' centres and their
+// radius, with what every distance to it needs worked out once.
 struct Stadium {
-  float ax, ay, bx, by, radius;
+  float ax, ay, dx, dy, inverse_length2, radius, radius2;
 };
 
 Stadium stadium_of(const Capsule& capsule) {
@@ -30,24 +31,29 @@ Stadium stadium_of(const Capsule& capsule) {
   const auto y = static_cast<float>(capsule.y);
   const auto width = static_cast<float>(capsule.width);
   const auto height = static_cast<float>(capsule.height);
-  if (capsule.width >= capsule.height) {
-    const float r = height / 2;
-    return {.ax = x + r, .ay = y + r, .bx = x + width - r, .by = y + r, .radius = r};
-  }
-  const float r = width / 2;
-  return {.ax = x + r, .ay = y + r, .bx = x + r, .by = y + height - r, .radius = r};
+  const bool lying = capsule.width >= capsule.height;
+  const float r = (lying ? height : width) / 2;
+  const float dx = lying ? width - 2 * r : 0;
+  const float dy = lying ? 0 : height - 2 * r;
+  const float length2 = dx * dx + dy * dy;
+  return {.ax = x + r, .ay = y + r, .dx = dx, .dy = dy, .inverse_length2 = length2 > 0 ? 1 / length2 : 0,
+          .radius = r, .radius2 = r * r};
+}
+
+// The squared distance from the point to the capsule's segment.
+float segment_distance2(const Stadium& s, float px, float py) {
+  const float t = std::clamp(((px - s.ax) * s.dx + (py - s.ay) * s.dy) * s.inverse_length2, 0.0f, 1.0f);
+  const float ex = px - (s.ax + t * s.dx);
+  const float ey = py - (s.ay + t * s.dy);
+  return ex * ex + ey * ey;
 }
 
 // Negative inside the capsule, positive outside: the distance to its edge.
 float signed_distance(const Stadium& s, float px, float py) {
-  const float dx = s.bx - s.ax;
-  const float dy = s.by - s.ay;
-  const float length2 = dx * dx + dy * dy;
-  const float t = length2 > 0 ? std::clamp(((px - s.ax) * dx + (py - s.ay) * dy) / length2, 0.0f, 1.0f) : 0.0f;
-  const float ex = px - (s.ax + t * dx);
-  const float ey = py - (s.ay + t * dy);
-  return std::sqrt(ex * ex + ey * ey) - s.radius;
+  return std::sqrt(segment_distance2(s, px, py)) - s.radius;
 }
+
+bool covers(const Stadium& s, float px, float py) { return segment_distance2(s, px, py) < s.radius2; }
 
 constexpr int SAMPLES_PER_SIDE = 8;
 constexpr int SAMPLES = SAMPLES_PER_SIDE * SAMPLES_PER_SIDE;
@@ -55,34 +61,36 @@ constexpr int SAMPLES = SAMPLES_PER_SIDE * SAMPLES_PER_SIDE;
 // from every edge is wholly inside or outside each figure.
 constexpr float HALF_DIAGONAL = 0.7072f;
 
-bool odd_cover(std::span<const Stadium> figures, float px, float py) {
-  int covering = 0;
-  for (const Stadium& figure : figures) covering += signed_distance(figure, px, py) < 0 ? 1 : 0;
-  return covering % 2 == 1;
-}
-
-// How many of the pixel's samples lie where an odd number of figures cover them.
-int covered_samples(std::span<const Stadium> figures, std::int32_t column, std::int32_t row) {
+// How many of the pixel's samples lie where an odd number of figures cover
+// them. Only figures whose edge crosses the pixel are sampled; the others
+// cover all of it or none. `crossing` is scratch space.
+int covered_samples(std::span<const Stadium> figures, std::int32_t column, std::int32_t row,
+                    std::vector<const Stadium*>& crossing) {
   const float cx = static_cast<float>(column) + 0.5f;
   const float cy = static_cast<float>(row) + 0.5f;
   int inside = 0;
+  crossing.clear();
   for (const Stadium& figure : figures) {
     const float d = signed_distance(figure, cx, cy);
     if (d >= HALF_DIAGONAL) continue;
-    if (d > -HALF_DIAGONAL) {
-      int covered = 0;
-      for (int sy = 0; sy < SAMPLES_PER_SIDE; ++sy) {
-        for (int sx = 0; sx < SAMPLES_PER_SIDE; ++sx) {
-          const float px = static_cast<float>(column) + (static_cast<float>(sx) + 0.5f) / SAMPLES_PER_SIDE;
-          const float py = static_cast<float>(row) + (static_cast<float>(sy) + 0.5f) / SAMPLES_PER_SIDE;
-          covered += odd_cover(figures, px, py) ? 1 : 0;
-        }
-      }
-      return covered;
+    if (d <= -HALF_DIAGONAL) {
+      ++inside;
+    } else {
+      crossing.push_back(&figure);
     }
-    ++inside;
   }
-  return inside % 2 == 1 ? SAMPLES : 0;
+  if (crossing.empty()) return inside % 2 == 1 ? SAMPLES : 0;
+  int covered = 0;
+  for (int sy = 0; sy < SAMPLES_PER_SIDE; ++sy) {
+    const float py = static_cast<float>(row) + (static_cast<float>(sy) + 0.5f) / SAMPLES_PER_SIDE;
+    for (int sx = 0; sx < SAMPLES_PER_SIDE; ++sx) {
+      const float px = static_cast<float>(column) + (static_cast<float>(sx) + 0.5f) / SAMPLES_PER_SIDE;
+      int covering = inside;
+      for (const Stadium* figure : crossing) covering += covers(*figure, px, py) ? 1 : 0;
+      covered += covering % 2;
+    }
+  }
+  return covered;
 }
 
 // One premultiplied channel of the colour at the alpha.
@@ -110,6 +118,8 @@ class PixelCanvas final : public Canvas {
       bottom = std::max(bottom, static_cast<float>(capsule.y) + static_cast<float>(capsule.height));
     }
     if (figures.empty()) return;
+    std::vector<const Stadium*> crossing;
+    crossing.reserve(figures.size());
     const auto clip = [](float v, std::int32_t limit) {
       return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
     };
@@ -117,7 +127,7 @@ class PixelCanvas final : public Canvas {
     const std::int32_t y_end = clip(std::ceil(bottom), height_);
     for (std::int32_t row = clip(std::floor(top), height_); row < y_end; ++row) {
       for (std::int32_t column = clip(std::floor(left), width_); column < x_end; ++column) {
-        blend(column, row, colour, covered_samples(figures, column, row));
+        blend(column, row, colour, covered_samples(figures, column, row, crossing));
       }
     }
   }

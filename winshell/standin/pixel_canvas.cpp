@@ -53,6 +53,7 @@ float signed_distance(const Stadium& s, float px, float py) {
   return std::sqrt(segment_distance2(s, px, py)) - s.radius;
 }
 
+// Whether the point lies inside the capsule.
 bool covers(const Stadium& s, float px, float py) { return segment_distance2(s, px, py) < s.radius2; }
 
 constexpr int SAMPLES_PER_SIDE = 8;

@@ -14,6 +14,7 @@
 #include "core/store/runtime_services.h"
 #include "core/text/unicode.h"
 #include "core/text/words.h"
+#include "winshell/hotkey_edge.h"
 #include "winshell/media_decode.h"
 
 namespace sprelo {

@@ -30,7 +30,7 @@ void BM_PillFrame(benchmark::State& state) {
   for (auto _ : state) {
     // A new level at every frame, as the level timer gives it.
     look.level = static_cast<float>(tick++ % 10) / 10;
-    auto canvas = sprelo::render_overlay(look, rect.width, rect.height);
+    auto canvas = sprelo::render_overlay(sprelo::system_drawing_layer(), look, rect.width, rect.height);
     window->present(*canvas, sprelo::PILL_OPACITY);
   }
 }
@@ -38,7 +38,7 @@ void BM_PillFrame(benchmark::State& state) {
 void BM_TrayImage(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
-    auto image = sprelo::render_tray_icon(n, sprelo::TRAY_GLYPH_ON_DARK_TASKBAR);
+    auto image = sprelo::render_tray_icon(sprelo::system_drawing_layer(), n, sprelo::TRAY_GLYPH_ON_DARK_TASKBAR);
     benchmark::DoNotOptimize(image);
   }
 }

@@ -10,6 +10,14 @@ SPRELO_SHARED="$(cd "$SPRELO_REPO/../shared" 2>/dev/null && pwd -P || true)"
 SPRELO_ASSETS="${SPRELO_SHARED:+$SPRELO_SHARED/assets}"
 SPRELO_CACHE="${SPRELO_CACHE:-/var/cache/sprelo}"
 SPRELO_ROOT="$SPRELO_CACHE/sid"
+# Beside the root: the libraries built for Windows, one folder per source
+# archive named by its digest, and the Wine prefix the Windows tests run in.
+SPRELO_WINDOWS_CACHE="$SPRELO_CACHE/windows"
+SPRELO_WINE_PREFIX="$SPRELO_WINDOWS_CACHE/wine"
+SPRELO_WINDOWS_SOURCES="${SPRELO_SHARED:+$SPRELO_SHARED/windows-src}"
+SPRELO_WINDOWS_BUILD="${SPRELO_WINDOWS_BUILD:-$SPRELO_REPO/build/win64}"
+# Debian keeps the Wine server out of the search path.
+SPRELO_WINESERVER=/usr/lib/x86_64-linux-gnu/wine/wineserver
 
 # Everything the build, the tests and the benchmarks need, from Debian sid.
 SPRELO_PACKAGES=(
@@ -25,6 +33,8 @@ SPRELO_PACKAGES=(
   # X display to run its tests (keys pressed with xdotool, windows inspected
   # with the X utilities, screenshots compared with ImageMagick).
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  # The Windows libraries are built from xz-compressed source archives.
+  xz-utils
 )
 
 # True when this host's own apt can install the speech library (a sid host).
@@ -37,4 +47,42 @@ sprelo_host_is_native() {
 # True when the cached sid root is complete (its marker is written last).
 sprelo_root_is_ready() {
   [[ -f "$SPRELO_ROOT/.sprelo-ready" ]]
+}
+
+# The libraries of the Windows build: name, source archive, and a revision of
+# how it is built (raised when the recipe in scripts/windows-deps changes).
+SPRELO_WINDOWS_LIBRARIES=(
+  "whisper whisper.cpp-1.9.3-50-g233fe1fc9.tar.xz 1"
+  "icu icu-common-78.3.tar.xz 1"
+  "curl curl_8.21.0.orig.tar.gz 1"
+  "opus opus_1.6.1.orig.tar.xz 1"
+  "ogg libogg_1.3.6.orig.tar.xz 1"
+  "brotli brotli_1.2.0.orig.tar.gz 1"
+  "httplib cpp-httplib_0.41.0+ds.orig.tar.xz 1"
+)
+
+# The install folder of one Windows library: its name, the first 16 digits of
+# its archive's digest as SHA256SUMS records it, and the recipe's revision.
+sprelo_windows_prefix() {
+  local name="$1" archive="$2" revision="$3" digest
+  digest="$(awk -v f="$archive" '$2 == f { print substr($1, 1, 16) }' "$SPRELO_WINDOWS_SOURCES/SHA256SUMS")"
+  [[ -n "$digest" ]] || { echo "no digest for $archive in $SPRELO_WINDOWS_SOURCES/SHA256SUMS" >&2; return 1; }
+  echo "$SPRELO_WINDOWS_CACHE/deps/$name-$digest-r$revision"
+}
+
+# Every install folder of the Windows build, ';'-separated as CMake lists are:
+# the libraries above, GoogleTest and the folder of header-only libraries.
+sprelo_windows_prefixes() {
+  local entry list=""
+  for entry in "${SPRELO_WINDOWS_LIBRARIES[@]}"; do
+    # shellcheck disable=SC2086
+    list+="$(sprelo_windows_prefix $entry);"
+  done
+  echo "${list}$(sprelo_googletest_prefix);$SPRELO_WINDOWS_CACHE/deps/headers"
+}
+
+# GoogleTest is built from the build root's own source package, so its folder
+# is named by that package's version. Runs inside the build environment.
+sprelo_googletest_prefix() {
+  echo "$SPRELO_WINDOWS_CACHE/deps/googletest-$(dpkg-query -W -f='${Version}' googletest)"
 }

@@ -3,8 +3,8 @@
 // premultiplied ARGB pixels, capsules (rectangles with semicircular ends)
 // filled in a solid colour, and text measured and drawn in the program's one
 // font face at a pixel height. On Windows GDI+ draws, started on first use
-// and kept up for the life of the process; elsewhere a plain pixel buffer
-// fills the same capsules and text is only measured.
+// and kept up for the life of the process; the stand-in is a plain pixel
+// buffer that fills the same capsules and only measures text.
 
 #include <cstdint>
 #include <memory>
@@ -36,9 +36,22 @@ struct TextSize {
   bool operator==(const TextSize&) const = default;
 };
 
-// The face "Segoe UI" at weight 600 at one pixel height. Fonts are made once
-// per height and kept until the process ends, so a pointer to one stays good.
-class Font;
+// The face "Segoe UI" at weight 600 at one pixel height, made by a drawing
+// layer for its own canvases. A layer makes each height once and keeps it as
+// long as the layer lives (the system's layer: until the process ends), so a
+// pointer to one stays good.
+class Font {
+ public:
+  explicit Font(std::int32_t pixel_height) : pixel_height_(pixel_height) {}
+  virtual ~Font() = default;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  std::int32_t pixel_height() const { return pixel_height_; }
+
+ private:
+  std::int32_t pixel_height_;
+};
 
 // One off-screen drawing surface, used by one thread at a time. Every frame of
 // the pill and every tray image draws on a canvas of its own.
@@ -71,16 +84,27 @@ inline void fill_capsule(Canvas& canvas, const Capsule& capsule, Argb colour) {
   canvas.fill_capsules(std::span(&capsule, 1), colour);
 }
 
-// A transparent canvas, or nothing when a side is 0 or less or the drawing
-// layer can't make one.
-std::unique_ptr<Canvas> create_canvas(std::int32_t width, std::int32_t height);
+// What makes canvases and fonts: one per process on each system, used from
+// any thread (the pill draws on the runtime thread, the tray icon on the main
+// thread). A layer's fonts serve only its own canvases.
+class DrawingLayer {
+ public:
+  virtual ~DrawingLayer() = default;
 
-// The font of the pixel height, made on first use and kept; nothing when it
-// can't be made (a later call tries again). Safe from any thread.
-const Font* pill_font(std::int32_t pixel_height);
+  // A transparent canvas, or nothing when a side is 0 or less or the layer
+  // can't make one.
+  virtual std::unique_ptr<Canvas> create_canvas(std::int32_t width, std::int32_t height) = 0;
 
-// measure_text on a 1 x 1 canvas kept for measuring outside a frame; (0, 0)
-// when that canvas can't be made. Safe from any thread.
-TextSize measure_text_offscreen(std::string_view text, const Font& font);
+  // The font of the pixel height, made on first use and kept; nothing when it
+  // can't be made (a later call tries again).
+  virtual const Font* pill_font(std::int32_t pixel_height) = 0;
+
+  // measure_text on a 1 x 1 canvas kept for measuring outside a frame; (0, 0)
+  // when that canvas can't be made.
+  virtual TextSize measure_text_offscreen(std::string_view text, const Font& font) = 0;
+};
+
+// The system's drawing layer: GDI+ on Windows, the stand-in pixel layer elsewhere.
+DrawingLayer& system_drawing_layer();
 
 }  // namespace sprelo

@@ -57,8 +57,8 @@ void OverlayPill::set_overlay_level(float level) {
 void OverlayPill::show_overlay_message(std::string text) {
   const std::int32_t height = listening_height(dpi_.load(), 100);
   std::int32_t text_width = 0;
-  if (const Font* font = pill_font(height_fraction(LABEL_FONT, height))) {
-    text_width = whole_pixels_up(measure_text_offscreen(text, *font).width);
+  if (const Font* font = layer_.pill_font(height_fraction(LABEL_FONT, height))) {
+    text_width = whole_pixels_up(layer_.measure_text_offscreen(text, *font).width);
   }
   {
     const std::scoped_lock lock(message_lock_);
@@ -115,8 +115,8 @@ std::int32_t OverlayPill::overlay_pill_width(std::int32_t height) const {
   }
   if (detail.empty()) return 0;
   std::int32_t text_width = 0;
-  if (const Font* font = pill_font(height_fraction(DETAIL_FONT, height))) {
-    text_width = whole_pixels_up(measure_text_offscreen(detail, *font).width);
+  if (const Font* font = layer_.pill_font(height_fraction(DETAIL_FONT, height))) {
+    text_width = whole_pixels_up(layer_.measure_text_offscreen(detail, *font).width);
   }
   return text_width + height_fraction(DETAIL_EXTRA_WIDTH, height);
 }
@@ -129,7 +129,7 @@ PixelRect OverlayPill::listening_geometry() const {
 
 void OverlayPill::present_overlay() {
   const PixelSize size = window_->client_size();
-  auto canvas = render_overlay(look(), std::max(size.width, 1), std::max(size.height, 1));
+  auto canvas = render_overlay(layer_, look(), std::max(size.width, 1), std::max(size.height, 1));
   if (!canvas) return;
   window_->present(*canvas, PILL_OPACITY);
 }

@@ -30,6 +30,9 @@ inline constexpr float LEVEL_STEP = 0.01f;
 
 class OverlayPill {
  public:
+  // A pill that draws with the layer, which outlives it.
+  explicit OverlayPill(DrawingLayer& layer) : layer_(layer) {}
+
   // Takes the newly opened hidden window (runtime thread, once) and keeps its
   // DPI; a window above 96 DPI is resized to it at once. A missing window is
   // the error OVERLAY_CREATION_FAILED.
@@ -71,6 +74,7 @@ class OverlayPill {
   void present_overlay();
   void on_colour_theme_change();
 
+  DrawingLayer& layer_;
   std::unique_ptr<Surface> window_;
   std::atomic<std::uint32_t> dpi_{BASE_DPI};
   std::atomic<PillShows> shows_{PillShows::Both};

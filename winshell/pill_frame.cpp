@@ -27,16 +27,16 @@ PillText placed_text(std::string text, const Font* font, Argb colour, float x, f
           .y = (static_cast<float>(height) - text_height) / 2};
 }
 
-void lay_out_notice(const PillLook& look, Canvas& canvas, PillFrame& frame) {
+void lay_out_notice(const PillLook& look, Canvas& canvas, DrawingLayer& layer, PillFrame& frame) {
   const std::int32_t height = canvas.height();
-  const Font* font = pill_font(height_fraction(LABEL_FONT, height));
+  const Font* font = layer.pill_font(height_fraction(LABEL_FONT, height));
   if (font == nullptr) return;
   const TextSize size = canvas.measure_text(look.message, *font);
   const float x = std::max(0.0f, (static_cast<float>(canvas.width()) - size.width) / 2);
   frame.notice = placed_text(look.message, font, frame.accent, x, size.height, height);
 }
 
-void lay_out_listening(const PillLook& look, Canvas& canvas, PillFrame& frame) {
+void lay_out_listening(const PillLook& look, Canvas& canvas, DrawingLayer& layer, PillFrame& frame) {
   const std::int32_t width = canvas.width();
   const std::int32_t height = canvas.height();
   const float h = static_cast<float>(height);
@@ -47,7 +47,7 @@ void lay_out_listening(const PillLook& look, Canvas& canvas, PillFrame& frame) {
 
   std::int32_t right = width;
   if (labels && !look.detail.empty()) {
-    if (const Font* font = pill_font(height_fraction(DETAIL_FONT, height))) {
+    if (const Font* font = layer.pill_font(height_fraction(DETAIL_FONT, height))) {
       const TextSize size = canvas.measure_text(look.detail, *font);
       const float x = static_cast<float>(width) - DETAIL_RIGHT_INSET * h - size.width;
       frame.detail = placed_text(look.detail, font, faint_accent_of(look), x, size.height, height);
@@ -57,7 +57,7 @@ void lay_out_listening(const PillLook& look, Canvas& canvas, PillFrame& frame) {
 
   std::int32_t left = 0;
   if (labels && look.badge != 0) {
-    if (const Font* font = pill_font(height_fraction(LABEL_FONT, height))) {
+    if (const Font* font = layer.pill_font(height_fraction(LABEL_FONT, height))) {
       std::string text = badge_text(look.badge);
       const TextSize size = canvas.measure_text(text, *font);
       const float inset = BADGE_LEFT_INSET * h;
@@ -113,14 +113,14 @@ std::string badge_text(std::uint32_t badge) {
 
 bool labels_fit(std::int32_t height) { return height_fraction(LABEL_FONT, height) >= SMALLEST_LABEL_FONT; }
 
-PillFrame lay_out_pill(const PillLook& look, Canvas& canvas) {
+PillFrame lay_out_pill(const PillLook& look, Canvas& canvas, DrawingLayer& layer) {
   PillFrame frame;
   frame.body = {.x = 0, .y = 0, .width = canvas.width(), .height = canvas.height()};
   frame.accent = accent_of(look);
   if (!look.message.empty()) {
-    lay_out_notice(look, canvas, frame);
+    lay_out_notice(look, canvas, layer, frame);
   } else {
-    lay_out_listening(look, canvas, frame);
+    lay_out_listening(look, canvas, layer, frame);
   }
   return frame;
 }
@@ -133,10 +133,11 @@ void draw_pill(Canvas& canvas, const PillFrame& frame) {
   for (const Capsule& bar : frame.bars) fill_capsule(canvas, bar, frame.accent);
 }
 
-std::unique_ptr<Canvas> render_overlay(const PillLook& look, std::int32_t width, std::int32_t height) {
-  auto canvas = create_canvas(width, height);
+std::unique_ptr<Canvas> render_overlay(DrawingLayer& layer, const PillLook& look, std::int32_t width,
+                                       std::int32_t height) {
+  auto canvas = layer.create_canvas(width, height);
   if (!canvas) return nullptr;
-  draw_pill(*canvas, lay_out_pill(look, *canvas));
+  draw_pill(*canvas, lay_out_pill(look, *canvas, layer));
   return canvas;
 }
 

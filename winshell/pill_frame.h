@@ -82,14 +82,16 @@ struct PillFrame {
   Argb accent = PILL_ACCENT;
 };
 
-// The frame of the look on the canvas, whose size is the window's; texts are
-// measured on it. A text whose font can't be made is left out.
-PillFrame lay_out_pill(const PillLook& look, Canvas& canvas);
+// The frame of the look on the canvas, whose size is the window's, with the
+// layer's fonts; texts are measured on the canvas. A text whose font can't be
+// made is left out.
+PillFrame lay_out_pill(const PillLook& look, Canvas& canvas, DrawingLayer& layer);
 
 void draw_pill(Canvas& canvas, const PillFrame& frame);
 
 // A new canvas of width x height with the look drawn on it; nothing when the
 // canvas can't be made.
-std::unique_ptr<Canvas> render_overlay(const PillLook& look, std::int32_t width, std::int32_t height);
+std::unique_ptr<Canvas> render_overlay(DrawingLayer& layer, const PillLook& look, std::int32_t width,
+                                       std::int32_t height);
 
 }  // namespace sprelo

@@ -62,10 +62,10 @@ std::vector<std::uint8_t> reduce_blocks(std::span<const std::uint8_t> drawing, s
   return icon;
 }
 
-std::optional<std::vector<std::uint8_t>> render_tray_icon(std::uint32_t n, Argb colour) {
+std::optional<std::vector<std::uint8_t>> render_tray_icon(DrawingLayer& layer, std::uint32_t n, Argb colour) {
   if (n == 0) return std::nullopt;
   const auto side = static_cast<std::int32_t>(TRAY_SUPERSAMPLING * n);
-  auto canvas = create_canvas(side, side);
+  auto canvas = layer.create_canvas(side, side);
   if (!canvas) return std::nullopt;
   const auto figures = tray_icon_figures(n);
   canvas->fill_capsules(figures, colour);

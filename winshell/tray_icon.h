@@ -42,7 +42,7 @@ std::array<Capsule, 5> tray_icon_figures(std::uint32_t n);
 std::vector<std::uint8_t> reduce_blocks(std::span<const std::uint8_t> drawing, std::uint32_t n);
 
 // The icon image: n x n x 4 bytes, rows top-down, each pixel red, green, blue
-// and straight alpha; nothing when n is 0 or no canvas can be made.
-std::optional<std::vector<std::uint8_t>> render_tray_icon(std::uint32_t n, Argb colour);
+// and straight alpha; nothing when n is 0 or the layer can't make a canvas.
+std::optional<std::vector<std::uint8_t>> render_tray_icon(DrawingLayer& layer, std::uint32_t n, Argb colour);
 
 }  // namespace sprelo

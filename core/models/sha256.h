@@ -1,8 +1,10 @@
 #pragma once
 // SHA-256 digests, written as 64 lower-case hex digits, of bytes given in
 // pieces or of a whole file. Model files are checked against the catalog's
-// digests with these; the hashing itself is OpenSSL's.
+// digests with these; the hashing itself is the system's: OpenSSL's on Linux
+// (sha256_openssl.cpp), CNG's on Windows (sha256_bcrypt.cpp).
 
+#include <array>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -27,6 +29,9 @@ class Sha256 {
   std::string finish_hex();
 
  private:
+  // The raw digest of every byte given so far; the hasher then starts afresh.
+  std::array<unsigned char, 32> finish_digest();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -45,7 +45,6 @@ ModelGate& model_gate() {
   return gate;
 }
 
-std::atomic<bool> recording{false};
 std::atomic<bool> multilingual_model{false};
 std::atomic<RuntimeWindow*> runtime_window{nullptr};
 
@@ -59,10 +58,6 @@ void set_session_languages(std::string primary_code, std::optional<std::string> 
 std::string session_primary_language() { return primary_language_slot().get().value_or("en"); }
 
 std::optional<std::string> session_secondary_language() { return secondary_language_slot().get(); }
-
-bool hotkey_recording() { return recording.load(); }
-
-void set_hotkey_recording(bool value) { recording.store(value); }
 
 void install_runtime_window(RuntimeWindow* window) { runtime_window.exchange(window); }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The process-wide values that the runtime thread, the keyboard hook and the
-// commands share: the session's language pair, whether the hotkey is
-// recording, the runtime's mailbox, the one-shot model gate and the record of
-// the loaded speech model. Every operation here is safe from any thread.
+// The process-wide values that the runtime thread and the commands share: the
+// session's language pair, the runtime's mailbox, the one-shot model gate and
+// the record of the loaded speech model. Every operation here is safe from
+// any thread.
 
 #include <condition_variable>
 #include <cstdint>
@@ -24,21 +24,17 @@ std::string session_primary_language();
 // The secondary language code, or none when there is no secondary language.
 std::optional<std::string> session_secondary_language();
 
-// --- Hotkey ------------------------------------------------------------------
-
-// True while the keyboard hook holds the hotkey down, that is while a
-// dictation is being recorded. Read without locking.
-bool hotkey_recording();
-
-// Written by the keyboard hook's state machine.
-void set_hotkey_recording(bool recording);
-
 // --- The runtime thread's mailbox ----------------------------------------------
 
 // Messages posted to the runtime thread, with the values of its window
 // messages (WM_APP + 21 and WM_APP + 25; wParam and lParam are always 0).
 inline constexpr std::uint32_t MSG_SETTINGS_CHANGED = 0x8000 + 21;
 inline constexpr std::uint32_t MSG_RUN_VOICE_NOTE = 0x8000 + 25;
+// The keyboard-hook thread posts to the runtime window itself: a start (wParam
+// 1) or stop (0) of recording, and a report of each hotkey key edge (wParam
+// the flag word, lParam the sequence number).
+inline constexpr std::uint32_t MSG_HOTKEY_STATE = 0x8000 + 20;
+inline constexpr std::uint32_t MSG_HOTKEY_EDGE_REPORT = 0x8000 + 22;
 
 // Where messages for the runtime thread go: on Windows its hidden window.
 // Posting never waits for an answer; it gives whether the message was queued

@@ -12,6 +12,7 @@
 #include "core/speech/wav.h"
 #include "tests/support/assets.h"
 #include "tests/support/files.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -201,7 +202,7 @@ TEST(DecodeOggOpus, DecodesOrRefusesWrittenFiles) {
     EXPECT_EQ(audio->sample_rate, 48000u) << c.what;
     EXPECT_FALSE(audio->truncated) << c.what;
   }
-  EXPECT_EQ(decode_ogg_opus(dir.path() / "missing.ogg"), std::unexpected("cannot read this file (No such file or directory)"));
+  EXPECT_EQ(decode_ogg_opus(dir.path() / "missing.ogg"), std::unexpected("cannot read this file (" + testing::MISSING_FILE + ")"));
 }
 
 // Reaching the stop mark counts as cut even when the file ends right there.

@@ -9,6 +9,7 @@
 
 #include "tests/support/assets.h"
 #include "tests/support/files.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -63,7 +64,7 @@ TEST(DecodeVoiceNoteFile, ChoosesTheDecoderByTheExtensionWhateverItsCase) {
       {"deep.wav", std::unexpected(no_player)},
       {"note.m4a", std::unexpected(no_player)},
       {"note", std::unexpected(no_player)},
-      {"missing.wav", std::unexpected("cannot read this file (No such file or directory)")},
+      {"missing.wav", std::unexpected("cannot read this file (" + testing::MISSING_FILE + ")")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

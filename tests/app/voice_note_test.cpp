@@ -18,6 +18,7 @@
 #include "tests/support/endpoint_stub.h"
 #include "tests/support/files.h"
 #include "tests/support/pipeline_rig.h"
+#include "winshell/hotkey_edge.h"
 
 namespace sprelo {
 namespace {
@@ -163,7 +164,7 @@ TEST(TranscribeVoiceNote, WritesTheNoteOnTheRuntimeThreadInTheSlotsLanguage) {
     PipelineRig rig(settings);
     if (c.endpoint) set_stt_endpoint(rig.engine(), EndpointRecord{transcriber.url(), "whisper-1", std::nullopt});
     set_session_languages(c.primary, c.secondary);
-    set_hotkey_recording(c.recording);
+    hotkey_state().recording = c.recording;
     rig.new_lines();
     {
       TestRuntime runtime(rig.engine());
@@ -182,7 +183,7 @@ TEST(TranscribeVoiceNote, WritesTheNoteOnTheRuntimeThreadInTheSlotsLanguage) {
     }
     EXPECT_EQ(take_voice_note_job(), nullptr);
   }
-  set_hotkey_recording(false);
+  hotkey_state().recording = false;
   set_session_languages("en", std::nullopt);
 }
 

@@ -3,11 +3,11 @@
 // as its arguments) through spawn_hidden_process, writes the child's process
 // id to the file named by the first argument, and then waits to be killed.
 
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/os/os.h"
@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
   partial += ".partial";
   std::ofstream(partial) << child->id();
   std::filesystem::rename(partial, id_file);
-  for (;;) ::pause();
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }

@@ -32,7 +32,9 @@ class LoopbackHttpServer {
   explicit LoopbackHttpServer(const Routes& routes)
       : LoopbackHttpServer(std::make_unique<httplib::Server>(), "http", routes) {}
 
-  // Serves HTTPS with this certificate and private key (PEM text).
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+  // Serves HTTPS with this certificate and private key (PEM text). Only
+  // where cpp-httplib has OpenSSL: the TLS tests run on Linux alone.
   LoopbackHttpServer(const std::string& certificate_pem, const std::string& key_pem, const Routes& routes)
       : LoopbackHttpServer(std::make_unique<httplib::SSLServer>(httplib::SSLServer::PemMemory{
                                .cert_pem = certificate_pem.data(),
@@ -43,6 +45,7 @@ class LoopbackHttpServer {
                                .client_ca_pem_len = 0,
                                .private_key_password = nullptr}),
                            "https", routes) {}
+#endif
 
   ~LoopbackHttpServer() {
     server_->stop();

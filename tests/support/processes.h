@@ -2,6 +2,12 @@
 // Watching processes from tests: waiting for a child to end without taking
 // its exit from its owner, and telling whether any process still runs.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <format>
@@ -27,6 +33,22 @@ inline std::optional<std::uint32_t> wait_until_ended(const ChildProcess& child) 
   }
 }
 
+#ifdef _WIN32
+// The exit code of a process ended by ChildProcess::kill.
+inline constexpr std::uint32_t KILLED_EXIT_CODE = 1;
+
+// True while a process with this id exists and has not ended.
+inline bool process_runs(std::uint64_t id) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return false;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+#else
+// The exit code of a process ended by ChildProcess::kill: SIGKILL's, above 128.
+inline constexpr std::uint32_t KILLED_EXIT_CODE = 128 + SIGKILL;
+
 // True while a process with this id exists and has not ended; one that ended
 // but whose exit nobody has taken yet does not count.
 inline bool process_runs(std::uint64_t id) {
@@ -39,5 +61,7 @@ inline bool process_runs(std::uint64_t id) {
   const char state = line[name_end + 2];
   return state != 'Z' && state != 'X';
 }
+
+#endif
 
 }  // namespace sprelo::testing

@@ -4,11 +4,13 @@
 // cannot be read (here a link to a folder, which a write would replace as if
 // it were a file), or a damaged file on a disk too full for its ".bad" copy.
 // The full disk is a tiny tmpfs mounted for the test; where mounting is not
-// permitted the test is skipped.
+// permitted, and on Windows, where neither fault is made, the test is skipped.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,9 @@ class FaultyStoreFolder {
   FaultyStoreFolder(StoreFault fault, std::string_view file_name)
       : fault_(fault), folder_(temp_.path() / "store"), file_(folder_ / file_name) {
     std::filesystem::create_directories(folder_);
+#ifdef _WIN32
+    skip_reason_ = "the store faults are made with Linux's links and file systems";
+#else
     if (fault == StoreFault::LinkToFolder) {
       std::filesystem::create_directories(temp_.path() / "elsewhere");
       std::filesystem::create_directory_symlink(temp_.path() / "elsewhere", file_);
@@ -47,9 +52,12 @@ class FaultyStoreFolder {
     mounted_ = true;
     write_file_bytes(file_, damaged_bytes());
     fill_leaving_two_pages();
+#endif
   }
   ~FaultyStoreFolder() {
+#ifndef _WIN32
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+#endif
   }
   FaultyStoreFolder(const FaultyStoreFolder&) = delete;
   FaultyStoreFolder& operator=(const FaultyStoreFolder&) = delete;
@@ -77,6 +85,7 @@ class FaultyStoreFolder {
   // store's new contents do.
   static std::string damaged_bytes() { return "{" + std::string(4 * page() - 1, 'x'); }
 
+#ifndef _WIN32
   // Writes until the disk is full, then gives two pages back.
   void fill_leaving_two_pages() {
     const std::filesystem::path filler = folder_ / "filler";
@@ -90,7 +99,15 @@ class FaultyStoreFolder {
     ::close(fd);
   }
 
-  static std::size_t page() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+#endif
+
+  static std::size_t page() {
+#ifdef _WIN32
+    return 4096;
+#else
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+#endif
+  }
 
   StoreFault fault_;
   TempDir temp_;

@@ -13,7 +13,8 @@ namespace {
 
 // The canvas's alpha as text (see alpha_map) after filling the capsules in black as one figure set.
 std::vector<std::string> filled(std::int32_t width, std::int32_t height, const std::vector<Capsule>& capsules) {
-  auto canvas = create_canvas(width, height);
+  PixelDrawingLayer layer;
+  auto canvas = layer.create_canvas(width, height);
   canvas->fill_capsules(capsules, 0xFF000000);
   return alpha_map(canvas->pixels(), width, height);
 }
@@ -51,7 +52,8 @@ TEST(Canvas, CapsulesHaveSemicircularEndsAcrossTheirShorterSide) {
 }
 
 TEST(Canvas, PaintsPremultipliedSourceOver) {
-  auto canvas = create_canvas(4, 4);
+  PixelDrawingLayer layer;
+  auto canvas = layer.create_canvas(4, 4);
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(canvas->pixels().size(), 4u * 4 * 4);
   EXPECT_EQ(pixel_at(canvas->pixels(), 4, 1, 1), (std::vector<std::uint8_t>{0, 0, 0, 0}));
@@ -64,26 +66,30 @@ TEST(Canvas, PaintsPremultipliedSourceOver) {
 }
 
 TEST(Canvas, SidesOfZeroOrLessMakeNoCanvas) {
-  EXPECT_EQ(create_canvas(0, 5), nullptr);
-  EXPECT_EQ(create_canvas(5, -1), nullptr);
-  EXPECT_NE(create_canvas(1, 1), nullptr);
+  PixelDrawingLayer layer;
+  EXPECT_EQ(layer.create_canvas(0, 5), nullptr);
+  EXPECT_EQ(layer.create_canvas(5, -1), nullptr);
+  EXPECT_NE(layer.create_canvas(1, 1), nullptr);
 }
 
 TEST(Canvas, FontsAreMadeOncePerHeight) {
-  const Font* font = pill_font(11);
+  PixelDrawingLayer layer;
+  const Font* font = layer.pill_font(11);
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(pill_font(11), font);
-  EXPECT_NE(pill_font(12), font);
+  EXPECT_EQ(font->pixel_height(), 11);
+  EXPECT_EQ(layer.pill_font(11), font);
+  EXPECT_NE(layer.pill_font(12), font);
 }
 
 TEST(Canvas, EmptyTextMeasuresNothing) {
-  const Font& font = *pill_font(10);
-  auto canvas = create_canvas(2, 2);
+  PixelDrawingLayer layer;
+  const Font& font = *layer.pill_font(10);
+  auto canvas = layer.create_canvas(2, 2);
   EXPECT_EQ(canvas->measure_text("", font), TextSize{});
-  EXPECT_EQ(measure_text_offscreen("", font), TextSize{});
+  EXPECT_EQ(layer.measure_text_offscreen("", font), TextSize{});
   // The stand-in's rule: half the height per character, one height per line.
   EXPECT_EQ(canvas->measure_text("ab", font), (TextSize{.width = 10, .height = 10}));
-  EXPECT_EQ(measure_text_offscreen("\xE2\x87\xA7" "ES", font), (TextSize{.width = 15, .height = 10}));
+  EXPECT_EQ(layer.measure_text_offscreen("\xE2\x87\xA7" "ES", font), (TextSize{.width = 15, .height = 10}));
 }
 
 }  // namespace

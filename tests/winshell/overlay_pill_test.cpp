@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/pixels.h"
+#include "winshell/standin/pixel_canvas.h"
 #include "winshell/standin/standin_surface.h"
 
 namespace sprelo {
@@ -25,7 +26,8 @@ struct Rig {
     window = surface.get();
     EXPECT_TRUE(pill.create_overlay_window(std::move(surface)).has_value());
   }
-  OverlayPill pill;
+  PixelDrawingLayer layer;
+  OverlayPill pill{layer};
   StandinSurface* window = nullptr;
 };
 
@@ -73,9 +75,9 @@ TEST(OverlayPill, GeometryFollowsScaleDpiAndWorkArea) {
     EXPECT_EQ(rig.window->rect(), c.rect);
     EXPECT_EQ(rig.window->frame_size(), (PixelSize{c.rect.width, c.rect.height}));
 
-    auto canvas = create_canvas(c.rect.width, c.rect.height);
+    auto canvas = rig.layer.create_canvas(c.rect.width, c.rect.height);
     const PillFrame frame = lay_out_pill(
-        {.shows = c.shows, .badge = pack_badge(c.badge), .level = 0, .detail = c.detail}, *canvas);
+        {.shows = c.shows, .badge = pack_badge(c.badge), .level = 0, .detail = c.detail}, *canvas, rig.layer);
     ASSERT_EQ(frame.badge.has_value(), c.badge_at.has_value());
     if (c.badge_at) {
       EXPECT_FLOAT_EQ(frame.badge->x, c.badge_at->x);
@@ -114,7 +116,8 @@ TEST(OverlayPill, TheNewWindowTakesItsDpiOnce) {
 }
 
 TEST(OverlayPill, AMissingWindowIsFatal) {
-  OverlayPill pill;
+  PixelDrawingLayer layer;
+  OverlayPill pill(layer);
   EXPECT_EQ(pill.create_overlay_window(nullptr), std::unexpected(std::string("overlay window creation failed")));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/pixels.h"
+#include "winshell/standin/pixel_canvas.h"
 
 namespace sprelo {
 namespace {
@@ -29,6 +30,7 @@ TEST(PillBadge, KeepsFourPrintableAsciiCharactersUpperCased) {
 }
 
 TEST(PillFrame, RecordingBarsFollowTheLevelAtTheirCentres) {
+  PixelDrawingLayer layer;
   const struct {
     float level;
     std::int32_t heights[4];
@@ -38,7 +40,7 @@ TEST(PillFrame, RecordingBarsFollowTheLevelAtTheirCentres) {
   };
   for (const auto& c : cases) {
     const PillLook look{.shows = PillShows::Wave, .level = c.level};
-    auto canvas = render_overlay(look, 76, 24);
+    auto canvas = render_overlay(layer, look, 76, 24);
     ASSERT_NE(canvas, nullptr);
     const auto pixels = canvas->pixels();
     for (int i = 0; i < 4; ++i) {
@@ -60,10 +62,11 @@ TEST(PillFrame, RecordingBarsFollowTheLevelAtTheirCentres) {
 }
 
 TEST(PillFrame, ANoticeReplacesBadgeDetailAndBars) {
+  PixelDrawingLayer layer;
   const PillLook look{.shows = PillShows::Both, .badge = pack_badge("EN"), .level = 1, .detail = "x",
                       .message = "No speech"};
-  auto canvas = create_canvas(76, 24);
-  const PillFrame frame = lay_out_pill(look, *canvas);
+  auto canvas = layer.create_canvas(76, 24);
+  const PillFrame frame = lay_out_pill(look, *canvas, layer);
   ASSERT_TRUE(frame.notice.has_value());
   EXPECT_EQ(frame.notice->text, "No speech");
   EXPECT_EQ(frame.notice->colour, PILL_ACCENT);
@@ -77,15 +80,16 @@ TEST(PillFrame, ANoticeReplacesBadgeDetailAndBars) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel_at(canvas->pixels(), 76, 24 + i * 9, 12), BODY) << "bar " << i + 1;
 
   // A notice wider than the pill starts at its left edge.
-  const PillFrame wide = lay_out_pill({.message = std::string(40, 'w')}, *canvas);
+  const PillFrame wide = lay_out_pill({.message = std::string(40, 'w')}, *canvas, layer);
   EXPECT_FLOAT_EQ(wide.notice->x, 0.0f);
 }
 
 TEST(PillFrame, AnExternalEndpointTurnsTheAccentAmber) {
+  PixelDrawingLayer layer;
   const PillLook look{.shows = PillShows::Both, .external = true, .badge = pack_badge("EN"), .level = 0.5f,
                       .detail = "x"};
-  auto canvas = create_canvas(114, 36);
-  const PillFrame frame = lay_out_pill(look, *canvas);
+  auto canvas = layer.create_canvas(114, 36);
+  const PillFrame frame = lay_out_pill(look, *canvas, layer);
   EXPECT_EQ(frame.accent, PILL_ACCENT_EXTERNAL);
   EXPECT_EQ(frame.badge->colour, PILL_ACCENT_EXTERNAL);
   EXPECT_EQ(frame.detail->colour, PILL_FAINT_ACCENT_EXTERNAL);
@@ -94,12 +98,13 @@ TEST(PillFrame, AnExternalEndpointTurnsTheAccentAmber) {
     EXPECT_EQ(pixel_at(canvas->pixels(), 114, bar.x + bar.width / 2, 18), AMBER) << "bar at " << bar.x;
   }
 
-  const PillFrame indigo = lay_out_pill({.shows = PillShows::Both, .badge = pack_badge("EN"), .detail = "x"}, *canvas);
+  const PillFrame indigo = lay_out_pill({.shows = PillShows::Both, .badge = pack_badge("EN"), .detail = "x"}, *canvas, layer);
   EXPECT_EQ(indigo.badge->colour, PILL_ACCENT);
   EXPECT_EQ(indigo.detail->colour, PILL_FAINT_ACCENT);
 }
 
 TEST(PillFrame, ModesChooseWhatIsLaidOut) {
+  PixelDrawingLayer layer;
   // At 76 x 24 labels use 11 px (badge "EN" 11 wide) and the detail 8 px ("x" 4 wide).
   const struct {
     const char* name;
@@ -121,8 +126,8 @@ TEST(PillFrame, ModesChooseWhatIsLaidOut) {
        -1},
   };
   for (const auto& c : cases) {
-    auto canvas = create_canvas(76, 24);
-    const PillFrame frame = lay_out_pill(c.look, *canvas);
+    auto canvas = layer.create_canvas(76, 24);
+    const PillFrame frame = lay_out_pill(c.look, *canvas, layer);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(frame.body, (Capsule{.x = 0, .y = 0, .width = 76, .height = 24}));
     ASSERT_EQ(frame.badge.has_value(), c.badge_x.has_value());
@@ -146,11 +151,12 @@ TEST(PillFrame, ModesChooseWhatIsLaidOut) {
 }
 
 TEST(PillFrame, ShortPillsShowBarsInPlaceOfLabels) {
+  PixelDrawingLayer layer;
   // trunc(0.46 x 19) is 8, below the smallest label font; from a height of 20 labels fit.
   EXPECT_FALSE(labels_fit(19));
   EXPECT_TRUE(labels_fit(20));
-  auto canvas = create_canvas(57, 18);
-  const PillFrame frame = lay_out_pill({.shows = PillShows::Language, .badge = pack_badge("EN"), .detail = "x"}, *canvas);
+  auto canvas = layer.create_canvas(57, 18);
+  const PillFrame frame = lay_out_pill({.shows = PillShows::Language, .badge = pack_badge("EN"), .detail = "x"}, *canvas, layer);
   EXPECT_FALSE(frame.badge || frame.detail);
   EXPECT_EQ(frame.bars.size(), 4u);
 }

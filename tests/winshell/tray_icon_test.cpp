@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/pixels.h"
+#include "winshell/standin/pixel_canvas.h"
 
 namespace sprelo {
 namespace {
@@ -58,7 +59,10 @@ TEST(TrayIcon, ReductionAveragesBlocksAndUndoesPremultiplication) {
   EXPECT_EQ(reduce_blocks(faint, 1), (std::vector<std::uint8_t>{0, 0, 255, 1}));
 }
 
-TEST(TrayIcon, NoSizeGivesNoImage) { EXPECT_FALSE(render_tray_icon(0, TRAY_GLYPH_ON_DARK_TASKBAR).has_value()); }
+TEST(TrayIcon, NoSizeGivesNoImage) {
+  PixelDrawingLayer layer;
+  EXPECT_FALSE(render_tray_icon(layer, 0, TRAY_GLYPH_ON_DARK_TASKBAR).has_value());
+}
 
 // The two sizes' alpha, as alpha_map writes it.
 const std::vector<std::string> ALPHA_16 = {
@@ -115,6 +119,7 @@ const std::vector<std::string> ALPHA_32 = {
 };
 
 TEST(TrayIcon, ImagesAreTheCapsuleWithFourBarHolesInTheGlyphColour) {
+  PixelDrawingLayer layer;
   const struct {
     std::uint32_t n;
     const std::vector<std::string>& alpha;
@@ -122,7 +127,7 @@ TEST(TrayIcon, ImagesAreTheCapsuleWithFourBarHolesInTheGlyphColour) {
   for (const auto& size : sizes) {
     for (const bool light_taskbar : {true, false}) {
       const Argb colour = tray_glyph_colour(light_taskbar);
-      const auto image = render_tray_icon(size.n, colour);
+      const auto image = render_tray_icon(layer, size.n, colour);
       ASSERT_TRUE(image.has_value());
       ASSERT_EQ(image->size(), size.n * size.n * 4);
       EXPECT_EQ(alpha_map(*image, size.n, size.n), size.alpha) << size.n << " px, light taskbar " << light_taskbar;
@@ -146,7 +151,7 @@ TEST(TrayIcon, ImagesAreTheCapsuleWithFourBarHolesInTheGlyphColour) {
     }
   }
   // Inside the bar holes of the 32-pixel image nothing is painted.
-  const auto image = render_tray_icon(32, TRAY_GLYPH_ON_DARK_TASKBAR);
+  const auto image = render_tray_icon(layer, 32, TRAY_GLYPH_ON_DARK_TASKBAR);
   for (const auto& [x, y] : {std::pair{8, 15}, std::pair{13, 16}, std::pair{18, 15}, std::pair{23, 16}}) {
     EXPECT_EQ(pixel_at(*image, 32, x, y), (std::vector<std::uint8_t>{0, 0, 0, 0})) << x << ", " << y;
   }

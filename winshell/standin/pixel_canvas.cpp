@@ -2,22 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <vector>
-
-#include "winshell/canvas.h"
 
 namespace sprelo {
-
-class Font {
- public:
-  explicit Font(std::int32_t pixel_height) : pixel_height_(pixel_height) {}
-  std::int32_t pixel_height() const { return pixel_height_; }
-
- private:
-  std::int32_t pixel_height_;
-};
-
 namespace {
 
 // A capsule as the segment between its end circles' centres and their
@@ -94,6 +80,16 @@ int covered_samples(std::span<const Stadium> figures, std::int32_t column, std::
   return covered;
 }
 
+// The fixed rule in place of a font engine.
+TextSize text_size(std::string_view text, const Font& font) {
+  if (text.empty()) return {};
+  // Characters, not bytes: count every byte that does not continue a UTF-8 sequence.
+  const auto characters =
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  const auto height = static_cast<float>(font.pixel_height());
+  return {.width = static_cast<float>(characters) * STANDIN_CHARACTER_WIDTH * height, .height = height};
+}
+
 // One premultiplied channel of the colour at the alpha.
 std::uint8_t premultiplied(std::uint32_t channel, std::uint32_t alpha) {
   return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
@@ -133,13 +129,7 @@ class PixelCanvas final : public Canvas {
     }
   }
 
-  TextSize measure_text(std::string_view text, const Font& font) override {
-    if (text.empty()) return {};
-    // Characters, not bytes: count every byte that does not continue a UTF-8 sequence.
-    const auto characters = std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    const auto height = static_cast<float>(font.pixel_height());
-    return {.width = static_cast<float>(characters) * STANDIN_CHARACTER_WIDTH * height, .height = height};
-  }
+  TextSize measure_text(std::string_view text, const Font& font) override { return text_size(text, font); }
 
   void draw_text(std::string_view, const Font&, Argb, float, float) override {}
 
@@ -166,27 +156,23 @@ class PixelCanvas final : public Canvas {
 
 }  // namespace
 
-std::unique_ptr<Canvas> create_canvas(std::int32_t width, std::int32_t height) {
+std::unique_ptr<Canvas> PixelDrawingLayer::create_canvas(std::int32_t width, std::int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
   return std::make_unique<PixelCanvas>(width, height);
 }
 
-const Font* pill_font(std::int32_t pixel_height) {
-  static std::mutex lock;
-  static std::vector<std::unique_ptr<Font>> cache;
+const Font* PixelDrawingLayer::pill_font(std::int32_t pixel_height) {
   if (pixel_height <= 0) return nullptr;
-  const std::scoped_lock guard(lock);
-  for (const auto& font : cache) {
+  const std::scoped_lock lock(font_lock_);
+  for (const auto& font : fonts_) {
     if (font->pixel_height() == pixel_height) return font.get();
   }
-  return cache.emplace_back(std::make_unique<Font>(pixel_height)).get();
+  return fonts_.emplace_back(std::make_unique<Font>(pixel_height)).get();
 }
 
-TextSize measure_text_offscreen(std::string_view text, const Font& font) {
-  static PixelCanvas measuring(1, 1);
-  static std::mutex lock;
-  const std::scoped_lock guard(lock);
-  return measuring.measure_text(text, font);
+TextSize PixelDrawingLayer::measure_text_offscreen(std::string_view text, const Font& font) {
+  // Measuring needs no pixels here, so no canvas is kept for it.
+  return text_size(text, font);
 }
 
 }  // namespace sprelo

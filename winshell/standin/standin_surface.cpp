@@ -29,9 +29,4 @@ void StandinSurface::report_setting_change(const char16_t* text) {
   if (names_colour_theme_change(text) && listener_) listener_();
 }
 
-// A desktop of 1920 x 1080 pixels at 96 DPI with a 40-pixel taskbar at the bottom.
-std::unique_ptr<Surface> open_overlay_surface() {
-  return std::make_unique<StandinSurface>(ScreenMetrics{.width = 1920, .height = 1080, .work_area_bottom = 1040}, 96);
-}
-
 }  // namespace sprelo

@@ -19,20 +19,20 @@
 #include "winshell/canvas.h"
 
 namespace sprelo {
+namespace {
 
-// A GDI+ font, never freed.
-class Font {
+// A GDI+ font, never freed: fonts are kept until the process ends.
+class GdiplusFont final : public Font {
  public:
-  explicit Font(std::int32_t pixel_height, Gdiplus::GpFont* native) : pixel_height_(pixel_height), native_(native) {}
-  std::int32_t pixel_height() const { return pixel_height_; }
+  GdiplusFont(std::int32_t pixel_height, Gdiplus::GpFont* native) : Font(pixel_height), native_(native) {}
   Gdiplus::GpFont* native() const { return native_; }
 
  private:
-  std::int32_t pixel_height_;
   Gdiplus::GpFont* native_;
 };
 
-namespace {
+// The layer makes every font its canvases are given.
+Gdiplus::GpFont* native_font(const Font& font) { return static_cast<const GdiplusFont&>(font).native(); }
 
 namespace flat = Gdiplus::DllExports;
 
@@ -146,7 +146,7 @@ class GdiplusCanvas final : public Canvas {
     const std::wstring wide = to_utf16(text);
     const Gdiplus::RectF layout(0, 0, 1000000, 1000000);
     Gdiplus::RectF box(0, 0, 0, 0);
-    if (flat::GdipMeasureString(graphics_, wide.c_str(), static_cast<INT>(wide.size()), font.native(), &layout,
+    if (flat::GdipMeasureString(graphics_, wide.c_str(), static_cast<INT>(wide.size()), native_font(font), &layout,
                                 text_format_once(), &box, nullptr, nullptr) != Gdiplus::Ok) {
       return {};
     }
@@ -160,7 +160,7 @@ class GdiplusCanvas final : public Canvas {
     if (brush.get() == nullptr) return;
     // An empty layout rectangle: the text starts at (x, y), neither wrapped nor clipped.
     const Gdiplus::RectF at(x, y, 0, 0);
-    flat::GdipDrawString(graphics_, wide.c_str(), static_cast<INT>(wide.size()), font.native(), &at,
+    flat::GdipDrawString(graphics_, wide.c_str(), static_cast<INT>(wide.size()), native_font(font), &at,
                          text_format_once(), brush.get());
   }
 
@@ -193,32 +193,43 @@ Gdiplus::GpFont* make_font(std::int32_t pixel_height) {
   return font;
 }
 
+// GDI+ for the whole process: started once, its fonts and measuring canvas kept.
+class GdiplusDrawingLayer final : public DrawingLayer {
+ public:
+  std::unique_ptr<Canvas> create_canvas(std::int32_t width, std::int32_t height) override {
+    return GdiplusCanvas::create(width, height);
+  }
+
+  const Font* pill_font(std::int32_t pixel_height) override {
+    if (pixel_height <= 0 || !gdiplus_startup_once()) return nullptr;
+    const std::scoped_lock lock(font_lock_);
+    for (const auto& font : fonts_) {
+      if (font->pixel_height() == pixel_height) return font.get();
+    }
+    Gdiplus::GpFont* native = make_font(pixel_height);
+    if (native == nullptr) return nullptr;  // not kept: the next call tries again
+    return fonts_.emplace_back(std::make_unique<GdiplusFont>(pixel_height, native)).get();
+  }
+
+  TextSize measure_text_offscreen(std::string_view text, const Font& font) override {
+    const std::scoped_lock lock(measuring_lock_);
+    if (!measuring_) measuring_ = GdiplusCanvas::create(1, 1);
+    if (!measuring_) return {};
+    return measuring_->measure_text(text, font);
+  }
+
+ private:
+  std::mutex font_lock_;
+  std::vector<std::unique_ptr<GdiplusFont>> fonts_;
+  std::mutex measuring_lock_;
+  std::unique_ptr<GdiplusCanvas> measuring_;
+};
+
 }  // namespace
 
-std::unique_ptr<Canvas> create_canvas(std::int32_t width, std::int32_t height) {
-  return GdiplusCanvas::create(width, height);
-}
-
-const Font* pill_font(std::int32_t pixel_height) {
-  static std::mutex lock;
-  static std::vector<std::unique_ptr<Font>> cache;
-  if (pixel_height <= 0 || !gdiplus_startup_once()) return nullptr;
-  const std::scoped_lock guard(lock);
-  for (const auto& font : cache) {
-    if (font->pixel_height() == pixel_height) return font.get();
-  }
-  Gdiplus::GpFont* native = make_font(pixel_height);
-  if (native == nullptr) return nullptr;  // not kept: the next call tries again
-  return cache.emplace_back(std::make_unique<Font>(pixel_height, native)).get();
-}
-
-TextSize measure_text_offscreen(std::string_view text, const Font& font) {
-  static std::mutex lock;
-  static std::unique_ptr<GdiplusCanvas> measuring;
-  const std::scoped_lock guard(lock);
-  if (!measuring) measuring = GdiplusCanvas::create(1, 1);
-  if (!measuring) return {};
-  return measuring->measure_text(text, font);
+DrawingLayer& system_drawing_layer() {
+  static GdiplusDrawingLayer layer;
+  return layer;
 }
 
 }  // namespace sprelo

@@ -10,6 +10,7 @@
 #include "core/text/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/store_faults.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -177,19 +178,26 @@ TEST(DictionaryStore, FailuresOtherThanAMissingFileNeverWrite) {
   std::filesystem::create_directory(path);
   auto loaded = load_dictionary(dir.path());
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), EngineError::settings("read " + path_text(path) + ": Is a directory"));
+  EXPECT_EQ(loaded.error(), EngineError::settings("read " + path_text(path) + ": " + testing::FOLDER_IN_PLACE_OF_FILE));
   EXPECT_TRUE(std::filesystem::is_directory(path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
   EXPECT_EQ(write_dictionary(dir.path(), seed_dictionary()).error(),
-            EngineError::settings("write " + path_text(path) + ": Is a directory"));
+            EngineError::settings("write " + path_text(path) + ": " + testing::FOLDER_IN_PLACE_OF_FILE));
 
   const auto blocked = dir.path() / "file";
   testing::write_file_bytes(blocked, "x");
   EXPECT_EQ(write_dictionary(blocked / "data", seed_dictionary()).error(),
             EngineError::settings("create " + path_text(blocked / "data") + ": Not a directory"));
+#ifdef _WIN32
+  // Windows finds nothing behind a file that stands in for a folder: the file
+  // counts as missing, and making its folder fails.
+  EXPECT_EQ(load_dictionary(blocked / "data").error(),
+            EngineError::settings("create " + path_text(blocked / "data") + ": Not a directory"));
+#else
   EXPECT_EQ(load_dictionary(blocked / "data").error(),
             EngineError::settings("read " + path_text(blocked / "data" / "dictionary.json") + ": Not a directory"));
+#endif
 
   EXPECT_TRUE(write_dictionary(dir.path() / "other", {{{"bad \xFF text", {}}}}).error().text().starts_with("serialize: "));
 }

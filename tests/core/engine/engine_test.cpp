@@ -72,7 +72,7 @@ TEST(Engine, StartsUpStepByStepWithItsLogLines) {
     std::function<void(const std::filesystem::path& data, StandinAudioHost&)> prepare =
         [](const std::filesystem::path&, StandinAudioHost&) {};
     const char* model = ENGLISH_MODEL;
-    std::vector<std::string> lines;  // "{data}" stands for the data directory
+    std::vector<std::string> lines;  // "{data}/" stands for the data directory
     bool stream_plays = false;       // kept running between recordings for instant capture
   } cases[] = {
       {.what = "first start",
@@ -149,7 +149,8 @@ TEST(Engine, StartsUpStepByStepWithItsLogLines) {
 
     std::vector<std::string> expected = c.lines;
     for (std::string& line : expected) {
-      if (const auto at = line.find("{data}"); at != std::string::npos) line.replace(at, 6, path_text(dir.path()));
+      // The data directory and the separator after it, as the system writes them.
+      if (const auto at = line.find("{data}/"); at != std::string::npos) line.replace(at, 7, path_text(dir.path() / ""));
     }
     EXPECT_EQ(logged_messages(engine.log), expected);
     EXPECT_EQ(engine.settings, settings);

@@ -14,6 +14,7 @@
 #include "tests/support/endpoint_stub.h"
 #include "tests/support/pipeline_rig.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -313,7 +314,7 @@ TEST(ProcessCapture, RecordsTheResultInTheHistoryUnlessItIsTheSelfTest) {
       {"a dictation", false, false, {"Hello there"}, "Hello there", done},
       {"the self-test", true, false, {}, std::nullopt, "history: self-test reading not recorded"},
       {"history.json a folder", false, true, {}, std::nullopt,
-       "history: record failed (history: write: Is a directory)"},
+       "history: record failed (history: write: " + testing::FOLDER_IN_PLACE_OF_FILE + ")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,6 +385,9 @@ TEST(RunCleanup, UsesTheModelOnlyWhereItIsWantedAndKeptWithinTheGuardrails) {
 TEST(ProcessCapture, GoesFromTheMicrophoneThroughTheRealLocalServer) {
   constexpr const char* LLAMA_SERVER = "/usr/bin/llama-server";
   constexpr const char* CHAT_MODEL = "llm/tiny-chat-bpe.gguf";
+#ifdef _WIN32
+  GTEST_SKIP() << "llama-server has no Windows build here";
+#endif
   if (!std::filesystem::exists(LLAMA_SERVER)) GTEST_SKIP() << "llama-server not installed at " << LLAMA_SERVER;
   SPRELO_REQUIRE_ASSET(CHAT_MODEL);
   SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);

@@ -77,9 +77,13 @@ TEST(IsCatalogModelFile, OnlyTheEightMultilingualSpeechFiles) {
     EXPECT_TRUE(is_catalog_model_file(yes)) << yes;
   }
   for (const char* no : {"ggml-base.en.bin", "Qwen3-1.7B-Q4_K_M.gguf", "Qwen3-4B-Q4_K_M.gguf", "GGML-TINY.BIN",
-                         "ggml-tiny.bin.part", "", "/models/", "ggml-tiny.bin/", "ggml-tiny\xFF.bin"}) {
+                         "ggml-tiny.bin.part", "", "/models/", "ggml-tiny.bin/"}) {
     EXPECT_FALSE(is_catalog_model_file(no)) << no;
   }
+#ifndef _WIN32
+  // A name that is not UTF-8, which only POSIX file names can be.
+  EXPECT_FALSE(is_catalog_model_file("ggml-tiny\xFF.bin"));
+#endif
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 using testing::ModelGateWatch;
 using testing::office_pc;
 
-const std::expected<void, std::string> NO_ERROR;
+const std::expected<void, std::string> DONE;
 
 void install(const std::filesystem::path& data_dir, std::string_view id, std::int64_t size_change = 0) {
   testing::install_catalog_model(data_dir / "models", id, size_change);
@@ -122,7 +122,7 @@ TEST(RemoveModel, NeverTheModelDictationDependsOn) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "models" / "ggml-base.bin"));
 
   install(dir.path(), "whisper-tiny-q5", -100);  // any file counts for Auto, complete or not
-  EXPECT_EQ(remove_model(office_pc(dir.path()), "whisper-base"), NO_ERROR);
+  EXPECT_EQ(remove_model(office_pc(dir.path()), "whisper-base"), DONE);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "models" / "ggml-base.bin"));
 }
 
@@ -136,12 +136,12 @@ TEST(RemoveModel, DropsTheRecordLineAndRewritesTheRecord) {
   ASSERT_TRUE(save_installed_manifest(record, models));
 
   // The file is already gone: only the line goes.
-  EXPECT_EQ(remove_model(office_pc(dir.path()), "whisper-small"), NO_ERROR);
+  EXPECT_EQ(remove_model(office_pc(dir.path()), "whisper-small"), DONE);
   EXPECT_EQ(load_installed_manifest(models).models.size(), 1u);
   EXPECT_TRUE(load_installed_manifest(models).models.contains("whisper-tiny"));
 
   testing::write_file_bytes(models / "installed.json", "not a record");
-  EXPECT_EQ(remove_model(office_pc(dir.path()), "whisper-tiny"), NO_ERROR);
+  EXPECT_EQ(remove_model(office_pc(dir.path()), "whisper-tiny"), DONE);
   const auto bytes = testing::read_file_bytes(models / "installed.json");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "{\n  \"models\": {}\n}");
 }

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/system_texts.h"
 #include "tests/support/test_model.h"
 
 namespace sprelo {
@@ -357,7 +358,7 @@ TEST(DownloadModelFile, AModelFileThatCannotBeReadIsLeftAlone) {
   const DownloadOutcome outcome =
       download_model_file(dir.path(), model.entry(), progress.fn(), time.environment(host.origin()));
 
-  EXPECT_EQ(outcome, DownloadOutcome(DownloadIoFailure{std::make_error_code(std::errc::is_a_directory).message()}));
+  EXPECT_EQ(outcome, DownloadOutcome(DownloadIoFailure{testing::FOLDER_IN_PLACE_OF_FILE}));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "test-model.bin"));
   EXPECT_TRUE(host.ranges().empty());
 }

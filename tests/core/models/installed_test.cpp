@@ -12,6 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/model_files.h"
 #include "tests/support/store_faults.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -118,7 +119,7 @@ TEST(InstalledManifest, SaveFailuresAreSttErrors) {
   saved = save_installed_manifest(record, dir.path() / "models");
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().kind(), EngineError::Kind::Stt);
-  EXPECT_EQ(saved.error().text(), "manifest write: Is a directory");
+  EXPECT_EQ(saved.error().text(), "manifest write: " + testing::FOLDER_IN_PLACE_OF_FILE);
 }
 
 TEST(InstalledManifest, TwoUpdatesFinishingTogetherBothKeepTheirLines) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -37,7 +38,7 @@ TEST(Sha256File, DigestsAFileLongerThanSeveralReadChunks) {
 TEST(Sha256File, GivesTheSystemErrorForWhatCannotBeRead) {
   testing::TempDir dir;
   EXPECT_EQ(sha256_file(dir.path() / "missing.bin").error(), std::errc::no_such_file_or_directory);
-  EXPECT_EQ(sha256_file(dir.path()).error(), std::errc::is_a_directory);
+  EXPECT_EQ(sha256_file(dir.path()).error(), testing::FOLDER_IN_PLACE_OF_FILE_CODE);
 }
 
 }  // namespace

@@ -1,18 +1,25 @@
 #include "core/os/os.h"
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <format>
+#include <initializer_list>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/processes.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -30,9 +37,10 @@ TEST(PackageIdentity, NoPackageOutsideWindows) {
 }
 
 TEST(EnvironmentPath, ReadsSetAndUnsetVariables) {
-  ::setenv("SPRELO_TEST_VARIABLE", "/some/where", 1);
-  EXPECT_EQ(environment_path("SPRELO_TEST_VARIABLE"), std::filesystem::path("/some/where"));
-  ::unsetenv("SPRELO_TEST_VARIABLE");
+  {
+    testing::EnvironmentValue value("SPRELO_TEST_VARIABLE", "/some/where");
+    EXPECT_EQ(environment_path("SPRELO_TEST_VARIABLE"), std::filesystem::path("/some/where"));
+  }
   EXPECT_EQ(environment_path("SPRELO_TEST_VARIABLE"), std::nullopt);
 }
 
@@ -54,7 +62,7 @@ TEST(FileOperations, ReadWriteAppendAndReplace) {
   EXPECT_EQ(read_file(b).value(), "one");
   EXPECT_FALSE(std::filesystem::exists(a));
 
-  EXPECT_EQ(read_file(dir.path()).error(), std::errc::is_a_directory);
+  EXPECT_EQ(read_file(dir.path()).error(), testing::FOLDER_IN_PLACE_OF_FILE_CODE);
   EXPECT_FALSE(append_to_file(dir.path(), "z"));
 }
 
@@ -64,7 +72,13 @@ TEST(MachineFacts, MemoryProcessorsAndExecutableOfThisMachine) {
   std::uint64_t total_kb = 0;
   meminfo >> label >> total_kb;
   ASSERT_EQ(label, "MemTotal:");
+#ifdef _WIN32
+  // Wine gives the same figure, rounded to whole pages.
+  ASSERT_TRUE(installed_memory_kb().has_value());
+  EXPECT_LE(std::max(*installed_memory_kb(), total_kb) - std::min(*installed_memory_kb(), total_kb), 4u);
+#else
   EXPECT_EQ(installed_memory_kb(), total_kb);
+#endif
 
   const auto processors = available_logical_processors();
   ASSERT_TRUE(processors.has_value());
@@ -73,7 +87,7 @@ TEST(MachineFacts, MemoryProcessorsAndExecutableOfThisMachine) {
 
   const auto executable = executable_path();
   ASSERT_TRUE(executable.has_value());
-  EXPECT_EQ(executable->filename(), "core_tests");
+  EXPECT_EQ(executable->stem(), "core_tests");
 }
 
 TEST(MachineFacts, Avx2AsTheKernelListsTheProcessorsFlags) {
@@ -152,32 +166,39 @@ TEST(FileOperations, WritesAFileInPiecesFromTheStartOrItsEnd) {
     ASSERT_TRUE(writer->write("x"));
   }
   EXPECT_EQ(read_file(path).value(), "x");
-  EXPECT_EQ(FileWriter::create_or_truncate(dir.path()).error(), std::errc::is_a_directory);
+  EXPECT_EQ(FileWriter::create_or_truncate(dir.path()).error(), testing::FOLDER_IN_PLACE_OF_FILE_CODE);
 }
 
-bool process_exists(std::uint64_t id) { return std::filesystem::exists(std::format("/proc/{}", id)); }
+// The test child (tests/support/test_child.cpp) runs the same on every system.
+std::filesystem::path test_child() { return SPRELO_TEST_CHILD; }
+
+std::vector<std::string> child_arguments(std::initializer_list<std::string> arguments) { return arguments; }
 
 TEST(ChildProcess, PassesEachArgumentWhole) {
   testing::TempDir dir;
   const auto out = dir.path() / "out.txt";
-  // A shell is the program under test here: the arguments must reach it
-  // unsplit and unexpanded, blanks, quotes and semicolons included.
-  const std::vector<std::string> arguments = {"-c", R"(printf '%s|%s' "$1" "$2" > "$3")", "sh", "a b;c", "$HOME \"q\"",
-                                              out.string()};
-  auto child = spawn_hidden_process("/bin/sh", arguments);
+  // Blanks, quotes, shell characters, an empty argument and backslashes
+  // before quotes must all arrive unsplit and unchanged: on Windows the list
+  // travels as one command line that the child's runtime splits again.
+  const std::vector<std::string> passed = {"a b;c", "$HOME \"q\"", "", "C:\\my dir\\", "a\\\"b", "tab\there"};
+  auto arguments = child_arguments({"write", out.string()});
+  arguments.insert(arguments.end(), passed.begin(), passed.end());
+  auto child = spawn_hidden_process(test_child(), arguments);
   ASSERT_TRUE(child.has_value()) << child.error().text;
   ASSERT_TRUE(child->wait().has_value());
-  EXPECT_EQ(read_file(out).value_or(""), "a b;c|$HOME \"q\"");
+  std::string expected;
+  for (const auto& argument : passed) expected += argument + "\n";
+  EXPECT_EQ(read_file(out).value_or(""), expected);
 }
 
 TEST(ChildProcess, KillEndsTheProcessAndWaitReleasesIt) {
-  auto child = spawn_hidden_process("/bin/sleep", std::vector<std::string>{"30"});
+  auto child = spawn_hidden_process(test_child(), child_arguments({"sleep", "30"}));
   ASSERT_TRUE(child.has_value()) << child.error().text;
   const std::uint64_t id = child->id();
-  EXPECT_TRUE(process_exists(id));
+  EXPECT_TRUE(testing::process_runs(id));
   EXPECT_TRUE(child->kill().has_value());
   EXPECT_TRUE(child->wait().has_value());
-  EXPECT_FALSE(process_exists(id));
+  EXPECT_FALSE(testing::process_runs(id));
   // Afterwards the id is not ours any more: nothing is signalled or waited.
   EXPECT_FALSE(child->kill().has_value());
   EXPECT_FALSE(child->wait().has_value());
@@ -205,38 +226,43 @@ TEST(ChildProcess, TellsAMissingProgramFromOtherLaunchFailures) {
   }
 }
 
-TEST(ChildProcess, ExitCodeIsNoneWhileItRunsThenItsCodeOrItsSignalAbove128) {
-  const struct {
-    const char* script;
-    std::uint32_t code;
-  } cases[] = {
-      {"exit 0", 0},
-      {"exit 3", 3},
-      {"kill -TERM $$", 128 + SIGTERM},
-  };
-  for (const auto& c : cases) {
-    auto child = spawn_hidden_process("/bin/sh", std::vector<std::string>{"-c", c.script});
+TEST(ChildProcess, ExitCodeIsNoneWhileItRunsThenItsCodeOrTheKillsCode) {
+  for (const std::uint32_t code : {0u, 3u}) {
+    auto child = spawn_hidden_process(test_child(), child_arguments({"exit", std::to_string(code)}));
     ASSERT_TRUE(child.has_value()) << child.error().text;
-    EXPECT_EQ(testing::wait_until_ended(*child), c.code) << c.script;
-    EXPECT_EQ(child->exit_code(), c.code) << c.script;  // asking again gives the same
-    EXPECT_TRUE(process_exists(child->id())) << "released before wait(): " << c.script;
+    EXPECT_EQ(testing::wait_until_ended(*child), code);
+    EXPECT_EQ(child->exit_code(), code);  // asking again gives the same
     ASSERT_TRUE(child->wait().has_value());
-    EXPECT_FALSE(child->exit_code().has_value()) << "the id is not ours after wait(): " << c.script;
+    EXPECT_FALSE(child->exit_code().has_value()) << "the id is not ours after wait()";
   }
 
-  auto running = spawn_hidden_process("/bin/sleep", std::vector<std::string>{"30"});
+  auto running = spawn_hidden_process(test_child(), child_arguments({"sleep", "30"}));
   ASSERT_TRUE(running.has_value()) << running.error().text;
   const auto still_running = running->exit_code();
   EXPECT_TRUE(still_running.has_value() && !still_running->has_value());
   EXPECT_TRUE(running->kill().has_value());
-  EXPECT_EQ(testing::wait_until_ended(*running), 128 + SIGKILL);
+  EXPECT_EQ(testing::wait_until_ended(*running), testing::KILLED_EXIT_CODE);
   EXPECT_TRUE(running->wait().has_value());
+}
+
+#ifdef _WIN32
+TEST(ChildProcess, DoesNotOutliveAKilledOwner) {
+  GTEST_SKIP() << "on Windows the program's job object ends its children; its own tests show it";
+}
+#else
+TEST(ChildProcess, ExitCodeOfASignalIsAbove128) {
+  auto child = spawn_hidden_process("/bin/sh", child_arguments({"-c", "kill -TERM $$"}));
+  ASSERT_TRUE(child.has_value()) << child.error().text;
+  EXPECT_EQ(testing::wait_until_ended(*child), 128 + SIGTERM);
+  EXPECT_TRUE(std::filesystem::exists(std::format("/proc/{}", child->id()))) << "released before wait()";
+  EXPECT_TRUE(child->wait().has_value());
 }
 
 TEST(ChildProcess, DoesNotOutliveAKilledOwner) {
   testing::TempDir dir;
   const auto id_file = dir.path() / "child-id";
-  auto owner = spawn_hidden_process(SPRELO_CHILD_OWNER, std::vector<std::string>{id_file.string(), "/bin/sleep", "30"});
+  auto owner = spawn_hidden_process(SPRELO_CHILD_OWNER,
+                                    child_arguments({id_file.string(), test_child().string(), "sleep", "30"}));
   ASSERT_TRUE(owner.has_value()) << owner.error().text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(id_file) && std::chrono::steady_clock::now() < deadline) {
@@ -255,6 +281,7 @@ TEST(ChildProcess, DoesNotOutliveAKilledOwner) {
   }
   EXPECT_FALSE(testing::process_runs(child_id));
 }
+#endif
 
 TEST(FreeLoopbackTcpPort, GivesAPortThatCanBeBoundAgain) {
   const auto port = free_loopback_tcp_port();

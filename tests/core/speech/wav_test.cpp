@@ -261,8 +261,12 @@ TEST(ReadWavFileStart, ReadsOnlyTheHeadersAndTheSamplesItKeepsOfAHugeFile) {
   ASSERT_TRUE(start);
   EXPECT_TRUE(start->truncated);
   EXPECT_EQ(start->audio.samples.size(), 4'800'000u);
+#ifdef _WIN32
+  (void)read;  // the count of bytes read comes from Linux's /proc
+#else
   EXPECT_LT(read, 10'000'000u);
   EXPECT_GE(read, 9'600'000u);
+#endif
 }
 
 }  // namespace

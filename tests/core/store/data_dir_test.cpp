@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/environment.h"
+
 namespace sprelo {
 namespace {
 
@@ -24,9 +26,11 @@ TEST(DataDir, FollowsThePackageIdentityAndTheEnvironment) {
 }
 
 TEST(DataDir, ReadsLocalAppDataEachTime) {
-  ::setenv("LOCALAPPDATA", "/tmp/local", 1);
-  EXPECT_EQ(data_dir(), std::filesystem::path("/tmp/local/Sprelo"));
-  ::unsetenv("LOCALAPPDATA");
+  {
+    testing::EnvironmentValue local("LOCALAPPDATA", "/tmp/local");
+    EXPECT_EQ(data_dir(), std::filesystem::path("/tmp/local") / "Sprelo");
+  }
+  testing::EnvironmentValue unset("LOCALAPPDATA", nullptr);
   EXPECT_EQ(data_dir(), std::filesystem::path("Sprelo"));
 }
 

@@ -5,7 +5,9 @@
 #include <regex>
 
 #include "core/store/unix_time.h"
+#include "tests/support/environment.h"
 #include "tests/support/files.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -85,7 +87,7 @@ TEST(DiagnosticLog, DeletesBothFilesAndReportsOnlyRealFailures) {
   // A non-empty folder in place of the log cannot be deleted; the older file is then left alone.
   std::filesystem::create_directories(log.path / "inside");
   testing::write_file_bytes(old_log_path(log), "old");
-  EXPECT_EQ(delete_log_files(log).error(), "Directory not empty");
+  EXPECT_EQ(delete_log_files(log).error(), testing::FOLDER_NOT_DELETABLE);
   EXPECT_TRUE(std::filesystem::exists(old_log_path(log)));
 }
 
@@ -97,9 +99,10 @@ TEST(DiagnosticLog, StartupLineGivesTruncatedMillisecondsSinceProcessCreation) {
 
 TEST(DiagnosticLog, StartupLineGoesToTheLogOfTheDataDirectory) {
   testing::TempDir dir;
-  ::setenv("LOCALAPPDATA", dir.path().c_str(), 1);
-  log_startup_line("tray up");
-  ::unsetenv("LOCALAPPDATA");
+  {
+    testing::EnvironmentValue local("LOCALAPPDATA", dir.path().string().c_str());
+    log_startup_line("tray up");
+  }
   EXPECT_TRUE(std::regex_match(read_text(dir.path() / "Sprelo" / "logs" / "sprelo.log"),
                                std::regex("\\[\\d+\\] startup: tray up at \\d+ ms \\(from process creation\\)\n")));
 }

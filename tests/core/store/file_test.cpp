@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tests/support/files.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -25,7 +26,7 @@ TEST(StoreFile, ReadTellsAMissingFileFromAnUnreadableOne) {
   EXPECT_EQ(read_store_file(dir.path() / "store.json").value(), std::nullopt);
   testing::write_file_bytes(dir.path() / "store.json", "{}");
   EXPECT_EQ(read_store_file(dir.path() / "store.json").value(), "{}");
-  EXPECT_EQ(read_store_file(dir.path()).error(), "Is a directory");
+  EXPECT_EQ(read_store_file(dir.path()).error(), testing::FOLDER_IN_PLACE_OF_FILE);
 }
 
 TEST(StoreFile, WriteCreatesAndReplacesWholeFilesAndLeavesNoTemporaryFile) {
@@ -41,10 +42,10 @@ TEST(StoreFile, AFailedWriteReportsTheSystemErrorAndLeavesNothingBehind) {
   testing::TempDir dir;
   // A folder where the store should be: the rename over it fails.
   std::filesystem::create_directory(dir.path() / "store.json");
-  EXPECT_EQ(write_store_file(dir.path() / "store.json", "{}").error(), "Is a directory");
+  EXPECT_EQ(write_store_file(dir.path() / "store.json", "{}").error(), testing::FOLDER_IN_PLACE_OF_FILE);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"store.json"});
   // No folder at all: the temporary file cannot be created.
-  EXPECT_EQ(write_store_file(dir.path() / "missing" / "store.json", "{}").error(), "No such file or directory");
+  EXPECT_EQ(write_store_file(dir.path() / "missing" / "store.json", "{}").error(), testing::MISSING_FOLDER);
 }
 
 TEST(StoreFile, AnUnparsableStoreIsKeptAsABadCopyReplacingAnOlderOne) {
@@ -54,7 +55,7 @@ TEST(StoreFile, AnUnparsableStoreIsKeptAsABadCopyReplacingAnOlderOne) {
   ASSERT_TRUE(keep_bad_copy(path, "first damage"));
   ASSERT_TRUE(keep_bad_copy(path, "second"));
   EXPECT_EQ(read_store_file(bad_copy_path(path)).value(), "second");
-  EXPECT_EQ(keep_bad_copy(dir.path() / "missing" / "store.json", "x").error(), "No such file or directory");
+  EXPECT_EQ(keep_bad_copy(dir.path() / "missing" / "store.json", "x").error(), testing::MISSING_FOLDER);
 }
 
 TEST(StoreFile, ReadingTellsWhetherTheFileMayBeWrittenOver) {
@@ -74,10 +75,15 @@ TEST(StoreFile, ReadingTellsWhetherTheFileMayBeWrittenOver) {
   } cases[] = {
       {At::Nothing, "", Found::Missing, 0, "", std::nullopt},
       {At::File, "7", Found::Parsed, 7, "", std::nullopt},
-      {At::Folder, "", Found::Unreadable, 0, "Is a directory", "Is a directory"},
+      {At::Folder, "", Found::Unreadable, 0, testing::FOLDER_IN_PLACE_OF_FILE, testing::FOLDER_IN_PLACE_OF_FILE},
+#ifdef _WIN32
+      // Windows finds no file behind a file that stands in for its folder.
+      {At::FileInPlaceOfItsFolder, "", Found::Missing, 0, "", std::nullopt},
+#else
       {At::FileInPlaceOfItsFolder, "", Found::Unreadable, 0, "Not a directory", std::nullopt},
+#endif
       {At::File, "8", Found::Unparsable, 0, "not seven", std::nullopt},
-      {At::FileAndFolderInPlaceOfItsCopy, "8", Found::Unparsable, 0, "not seven", "Is a directory"},
+      {At::FileAndFolderInPlaceOfItsCopy, "8", Found::Unparsable, 0, "not seven", testing::FOLDER_IN_PLACE_OF_FILE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(&c - cases));

@@ -6,6 +6,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/store_faults.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -114,7 +115,7 @@ TEST(History, AFileThatCannotBeReadOpensEmptyWithAWarning) {
   std::filesystem::create_directory(dir.path() / "history.json");
   const HistoryStore store = open_history(dir.path(), true);
   EXPECT_TRUE(history_entries(store).empty());
-  EXPECT_EQ(store.load_warning, "could not be read (Is a directory)");
+  EXPECT_EQ(store.load_warning, "could not be read (" + testing::FOLDER_IN_PLACE_OF_FILE + ")");
 }
 
 TEST(History, AFileThatCouldNotBeReadIsReadAgainBeforeTheFirstSave) {
@@ -125,8 +126,8 @@ TEST(History, AFileThatCouldNotBeReadIsReadAgainBeforeTheFirstSave) {
   std::filesystem::create_directory(path);  // a folder swapped in for the file
 
   HistoryStore store = open_history(dir.path(), true);
-  EXPECT_EQ(store.load_warning, "could not be read (Is a directory)");
-  EXPECT_EQ(record_history(store, "while away", 21), std::unexpected(EngineError::history("write: Is a directory")));
+  EXPECT_EQ(store.load_warning, "could not be read (" + testing::FOLDER_IN_PLACE_OF_FILE + ")");
+  EXPECT_EQ(record_history(store, "while away", 21), std::unexpected(EngineError::history("write: " + testing::FOLDER_IN_PLACE_OF_FILE)));
 
   std::filesystem::remove(path);
   std::filesystem::rename(away, path);
@@ -166,8 +167,8 @@ TEST(History, SaveAndClearReportFailuresAsHistoryErrors) {
 
   std::filesystem::remove(store.path);
   std::filesystem::create_directories(store.path / "inside");  // a folder in the file's place
-  EXPECT_EQ(save_history(store).error(), EngineError::history("write: Is a directory"));
-  EXPECT_EQ(clear_history(store).error(), EngineError::history("wipe: Directory not empty"));
+  EXPECT_EQ(save_history(store).error(), EngineError::history("write: " + testing::FOLDER_IN_PLACE_OF_FILE));
+  EXPECT_EQ(clear_history(store).error(), EngineError::history("wipe: " + testing::FOLDER_NOT_DELETABLE));
 }
 
 TEST(History, ClearingEmptiesTheStoreAndDeletesTheFileAndItsBadCopy) {

@@ -6,6 +6,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/store_faults.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -166,7 +167,7 @@ TEST(Rating, FileUpdatesReportTheLoadWarningOrASaveFailure) {
 
   std::filesystem::remove(dir.path() / "rating.json");
   std::filesystem::create_directories(dir.path() / "rating.json" / "inside");
-  EXPECT_EQ(record_rating_ask(dir.path(), NOW, "1.0"), "rating: could not save (Is a directory)");
+  EXPECT_EQ(record_rating_ask(dir.path(), NOW, "1.0"), "rating: could not save (" + testing::FOLDER_IN_PLACE_OF_FILE + ")");
 }
 
 TEST(Rating, AFileThatCannotBeTakenInIsLeftAsItIs) {

@@ -25,14 +25,6 @@ TEST(SessionLanguages, PrimaryIsEnglishUntilSetAndSecondaryMayBeAbsent) {
   EXPECT_EQ(session_secondary_language(), std::nullopt);
 }
 
-TEST(HotkeyRecording, FollowsTheHook) {
-  EXPECT_FALSE(hotkey_recording());
-  set_hotkey_recording(true);
-  EXPECT_TRUE(hotkey_recording());
-  set_hotkey_recording(false);
-  EXPECT_FALSE(hotkey_recording());
-}
-
 class RecordingWindow : public RuntimeWindow {
  public:
   bool post(std::uint32_t message) override {

@@ -7,6 +7,7 @@
 #include "core/text/path_text.h"
 #include "tests/support/files.h"
 #include "tests/support/store_faults.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -109,7 +110,7 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
   std::filesystem::create_directories(path / "inside");  // exists, but cannot be read as a file
   auto loaded = load_settings(dir.path());
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error(), EngineError::settings("read " + path_text(path) + ": Is a directory"));
+  EXPECT_EQ(loaded.error(), EngineError::settings("read " + path_text(path) + ": " + testing::FOLDER_IN_PLACE_OF_FILE));
   EXPECT_TRUE(std::filesystem::exists(path / "inside"));
 }
 
@@ -134,7 +135,7 @@ TEST(SettingsFile, WriteFailuresAreReportedNeverSilent) {
   // A folder in the file's place.
   std::filesystem::create_directories(settings_path(dir.path()) / "inside");
   EXPECT_EQ(write_settings(default_settings(), dir.path()).error(),
-            EngineError::settings("write " + path_text(settings_path(dir.path())) + ": Is a directory"));
+            EngineError::settings("write " + path_text(settings_path(dir.path())) + ": " + testing::FOLDER_IN_PLACE_OF_FILE));
 
   // A data directory that cannot be created.
   testing::write_file_bytes(dir.path() / "file", "x");
@@ -142,16 +143,25 @@ TEST(SettingsFile, WriteFailuresAreReportedNeverSilent) {
   auto written = write_settings(default_settings(), blocked);
   ASSERT_FALSE(written);
   EXPECT_TRUE(written.error().text().starts_with("create " + path_text(blocked) + ": ")) << written.error().text();
-  // A missing file whose new record cannot be written gives the write's error.
+#ifndef _WIN32
+  // A missing file whose new record cannot be written gives the write's error
+  // (made with a dangling link, which the Windows runtime cannot make).
   const auto dangling = dir.path() / "dangling";
   std::filesystem::create_directory_symlink(dir.path() / "gone", dangling);
   auto first = load_settings(dangling);
   ASSERT_FALSE(first);
   EXPECT_TRUE(first.error().text().starts_with("create " + path_text(dangling) + ": ")) << first.error().text();
+#endif
 
+#ifdef _WIN32
+  // Windows finds nothing behind a file that stands in for a folder: the file
+  // counts as missing, and making its folder fails.
+  EXPECT_EQ(load_settings(blocked).error(), EngineError::settings("create " + path_text(blocked) + ": Not a directory"));
+#else
   // There the file cannot even be looked for: a read error, nothing is created.
   EXPECT_EQ(load_settings(blocked).error(),
             EngineError::settings("read " + path_text(settings_path(blocked)) + ": Not a directory"));
+#endif
 }
 
 TEST(SettingsFile, ConfiguredLanguages) {

@@ -10,7 +10,7 @@ namespace sprelo {
 namespace {
 
 TEST(GdiplusCanvas, FillsCapsulesWithHolesInPremultipliedPixels) {
-  auto canvas = create_canvas(12, 6);
+  auto canvas = system_drawing_layer().create_canvas(12, 6);
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(pixel_at(canvas->pixels(), 12, 5, 3), (std::vector<std::uint8_t>{0, 0, 0, 0}));
   const std::vector<Capsule> body_with_hole = {{.x = 0, .y = 0, .width = 12, .height = 6},
@@ -24,22 +24,23 @@ TEST(GdiplusCanvas, FillsCapsulesWithHolesInPremultipliedPixels) {
 }
 
 TEST(GdiplusCanvas, SidesOfZeroOrLessMakeNoCanvas) {
-  EXPECT_EQ(create_canvas(0, 4), nullptr);
-  EXPECT_EQ(create_canvas(4, -1), nullptr);
+  EXPECT_EQ(system_drawing_layer().create_canvas(0, 4), nullptr);
+  EXPECT_EQ(system_drawing_layer().create_canvas(4, -1), nullptr);
 }
 
 TEST(GdiplusCanvas, FontsAreKeptAndTextIsMeasuredAndDrawn) {
-  const Font* font = pill_font(11);
+  DrawingLayer& layer = system_drawing_layer();
+  const Font* font = layer.pill_font(11);
   ASSERT_NE(font, nullptr);
-  EXPECT_EQ(pill_font(11), font);
+  EXPECT_EQ(layer.pill_font(11), font);
 
-  EXPECT_EQ(measure_text_offscreen("", *font), TextSize{});
-  const TextSize badge = measure_text_offscreen("EN", *font);
+  EXPECT_EQ(layer.measure_text_offscreen("", *font), TextSize{});
+  const TextSize badge = layer.measure_text_offscreen("EN", *font);
   EXPECT_GT(badge.width, 0);
   EXPECT_GT(badge.height, 0);
-  EXPECT_GT(measure_text_offscreen("ENGLISH", *font).width, badge.width);
+  EXPECT_GT(layer.measure_text_offscreen("ENGLISH", *font).width, badge.width);
 
-  auto canvas = create_canvas(40, 20);
+  auto canvas = layer.create_canvas(40, 20);
   EXPECT_EQ(canvas->measure_text("EN", *font), badge);
   canvas->draw_text("", *font, 0xFF6461E0, 2, 2);
   const std::vector<std::uint8_t> blank(canvas->pixels().begin(), canvas->pixels().end());
@@ -49,7 +50,7 @@ TEST(GdiplusCanvas, FontsAreKeptAndTextIsMeasuredAndDrawn) {
 }
 
 TEST(GdiplusCanvas, TrayImageHasBarHolesAndTheGlyphColour) {
-  const auto image = render_tray_icon(32, TRAY_GLYPH_ON_DARK_TASKBAR);
+  const auto image = render_tray_icon(system_drawing_layer(), 32, TRAY_GLYPH_ON_DARK_TASKBAR);
   ASSERT_TRUE(image.has_value());
   for (const auto& [x, y] : {std::pair{8, 15}, std::pair{13, 16}, std::pair{18, 15}, std::pair{23, 16}}) {
     EXPECT_EQ(pixel_at(*image, 32, x, y), (std::vector<std::uint8_t>{0, 0, 0, 0})) << x << ", " << y;

@@ -16,7 +16,7 @@ namespace {
 
 TEST(NotifyIcon, IconIsMadeFromTheTrayImage) {
   const std::uint32_t n = tray_icon_size();
-  const auto image = render_tray_icon(n, tray_glyph_colour(false));
+  const auto image = render_tray_icon(system_drawing_layer(), n, tray_glyph_colour(false));
   ASSERT_TRUE(image.has_value());
   HICON icon = icon_from_rgba(*image, n);
   ASSERT_NE(icon, nullptr);
@@ -37,7 +37,7 @@ TEST(NotifyIcon, IsAddedAndRemovedAgain) {
   HWND owner = CreateWindowExW(0, L"STATIC", L"tray owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   const std::uint32_t n = tray_icon_size();
-  HICON icon = icon_from_rgba(*render_tray_icon(n, tray_glyph_colour(true)), n);
+  HICON icon = icon_from_rgba(*render_tray_icon(system_drawing_layer(), n, tray_glyph_colour(true)), n);
   ASSERT_NE(icon, nullptr);
   NOTIFYICONDATAW probe{};
   probe.cbSize = sizeof(probe);

@@ -170,7 +170,7 @@ PixelRect window_rect(HWND window) {
 HWND pill_window() { return FindWindowW(L"sprelo_overlay", L"Sprelo"); }
 
 TEST(OverlayWindow, IsALayeredTopmostToolWindowThatIsNeverActivated) {
-  OverlayPill pill;
+  OverlayPill pill(system_drawing_layer());
   ASSERT_TRUE(pill.create_overlay_window(open_overlay_surface()).has_value());
   const HWND window = pill_window();
   ASSERT_NE(window, nullptr);
@@ -189,7 +189,7 @@ TEST(OverlayWindow, ShowsOverNotepadWhichKeepsTheFocusAndTheKeys) {
   SetForegroundWindow(notepad.frame());
   ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == notepad.frame() && notepad.focus() == notepad.edit(); }));
 
-  OverlayPill pill;
+  OverlayPill pill(system_drawing_layer());
   ASSERT_TRUE(pill.create_overlay_window(open_overlay_surface()).has_value());
   pill.set_overlay_options(PillShows::Both, 100);
   pill.set_overlay_badge("en");
@@ -212,7 +212,7 @@ TEST(OverlayWindow, ShowsOverNotepadWhichKeepsTheFocusAndTheKeys) {
 }
 
 TEST(OverlayWindow, ScreenshotShowsTheCapsuleAtItsRectangle) {
-  OverlayPill pill;
+  OverlayPill pill(system_drawing_layer());
   ASSERT_TRUE(pill.create_overlay_window(open_overlay_surface()).has_value());
   pill.set_overlay_options(PillShows::Wave, 100);
   const Screenshot before = take_screenshot();
@@ -230,8 +230,8 @@ TEST(OverlayWindow, ScreenshotShowsTheCapsuleAtItsRectangle) {
   const std::uint32_t body = after.at(r.x + r.height / 4 + 2, middle);
   EXPECT_NE(body, before.at(r.x + r.height / 4 + 2, middle));
   const PillFrame layout = [&] {
-    auto canvas = create_canvas(r.width, r.height);
-    return lay_out_pill({.shows = PillShows::Wave}, *canvas);
+    auto canvas = system_drawing_layer().create_canvas(r.width, r.height);
+    return lay_out_pill({.shows = PillShows::Wave}, *canvas, system_drawing_layer());
   }();
   const Capsule& bar = layout.bars[1];
   EXPECT_NE(after.at(r.x + bar.x + bar.width / 2, r.y + bar.y + bar.height / 2), body);
@@ -248,7 +248,7 @@ TEST(OverlayWindow, ScreenshotShowsTheCapsuleAtItsRectangle) {
 }
 
 TEST(OverlayWindow, TheColourThemeNoticeReachesTheCallback) {
-  OverlayPill pill;
+  OverlayPill pill(system_drawing_layer());
   ASSERT_TRUE(pill.create_overlay_window(open_overlay_surface()).has_value());
   int calls = 0;
   pill.set_theme_change_callback([&] { ++calls; });

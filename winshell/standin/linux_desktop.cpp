@@ -1,0 +1,32 @@
+// On Linux the stand-ins are the desktop: the seams' system objects are
+// stand-ins here. (The stand-in classes themselves serve the tests on every
+// system.)
+
+#include <memory>
+
+#include "winshell/standin/key_state.h"
+#include "winshell/standin/keyboard_hook.h"
+#include "winshell/standin/pixel_canvas.h"
+#include "winshell/standin/standin_surface.h"
+#include "winshell/tray_icon.h"
+
+namespace sprelo {
+
+std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<StandinKeyboardHook>(); }
+
+std::unique_ptr<KeyState> system_key_state() { return std::make_unique<StandinKeyState>(); }
+
+DrawingLayer& system_drawing_layer() {
+  static PixelDrawingLayer layer;
+  return layer;
+}
+
+// A desktop of 1920 x 1080 pixels at 96 DPI with a 40-pixel taskbar at the bottom.
+std::unique_ptr<Surface> open_overlay_surface() {
+  return std::make_unique<StandinSurface>(ScreenMetrics{.width = 1920, .height = 1080, .work_area_bottom = 1040}, 96);
+}
+
+// The common small-icon size.
+std::uint32_t tray_icon_size() { return tray_icon_size_for(16); }
+
+}  // namespace sprelo

@@ -28,8 +28,9 @@ std::int32_t placement_bottom(const ScreenMetrics& screen) {
 
 PixelRect pill_rect(const ScreenMetrics& screen, std::uint32_t dpi, std::int32_t width, std::int32_t height) {
   const auto scale = static_cast<std::int32_t>(dpi);
+  const std::int32_t gap = scale * PILL_GAP_ABOVE_WORK_AREA / static_cast<std::int32_t>(BASE_DPI);
   return {.x = (screen.width - width) / 2,
-          .y = placement_bottom(screen) - scale * PILL_GAP_ABOVE_WORK_AREA / static_cast<std::int32_t>(BASE_DPI) - height,
+          .y = placement_bottom(screen) - gap - height,
           .width = width,
           .height = height};
 }
@@ -59,8 +60,8 @@ PixelRect notice_rect(const ScreenMetrics& screen, std::uint32_t dpi, std::int32
   const std::int32_t height = listening_height(dpi, 100);
   const std::int64_t wanted =
       static_cast<std::int64_t>(text_width) + 2 * static_cast<std::int64_t>(height_fraction(NOTICE_MARGIN, height));
-  const auto width = static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(wanted, height * PILL_BASE_WIDTH / PILL_BASE_HEIGHT, std::numeric_limits<std::int32_t>::max()));
+  const auto width = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      wanted, height * PILL_BASE_WIDTH / PILL_BASE_HEIGHT, std::numeric_limits<std::int32_t>::max()));
   return pill_rect(screen, dpi, width, height);
 }
 

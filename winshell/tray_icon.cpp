@@ -41,7 +41,8 @@ std::vector<std::uint8_t> reduce_blocks(std::span<const std::uint8_t> drawing, s
     for (std::uint32_t column = 0; column < n; ++column) {
       std::uint32_t sums[4] = {};  // blue, green, red, alpha
       for (std::uint32_t y = 0; y < BLOCK; ++y) {
-        const std::uint8_t* source = &drawing[(static_cast<std::size_t>(row) * BLOCK + y) * stride + column * BLOCK * 4];
+        const std::size_t line = static_cast<std::size_t>(row) * BLOCK + y;
+        const std::uint8_t* source = &drawing[line * stride + column * BLOCK * 4];
         for (std::uint32_t x = 0; x < BLOCK * 4; x += 4) {
           for (std::uint32_t c = 0; c < 4; ++c) sums[c] += source[x + c];
         }

@@ -98,7 +98,8 @@ TEST(PillFrame, AnExternalEndpointTurnsTheAccentAmber) {
     EXPECT_EQ(pixel_at(canvas->pixels(), 114, bar.x + bar.width / 2, 18), AMBER) << "bar at " << bar.x;
   }
 
-  const PillFrame indigo = lay_out_pill({.shows = PillShows::Both, .badge = pack_badge("EN"), .detail = "x"}, *canvas, layer);
+  const PillFrame indigo =
+      lay_out_pill({.shows = PillShows::Both, .badge = pack_badge("EN"), .detail = "x"}, *canvas, layer);
   EXPECT_EQ(indigo.badge->colour, PILL_ACCENT);
   EXPECT_EQ(indigo.detail->colour, PILL_FAINT_ACCENT);
 }
@@ -156,7 +157,8 @@ TEST(PillFrame, ShortPillsShowBarsInPlaceOfLabels) {
   EXPECT_FALSE(labels_fit(19));
   EXPECT_TRUE(labels_fit(20));
   auto canvas = layer.create_canvas(57, 18);
-  const PillFrame frame = lay_out_pill({.shows = PillShows::Language, .badge = pack_badge("EN"), .detail = "x"}, *canvas, layer);
+  const PillFrame frame =
+      lay_out_pill({.shows = PillShows::Language, .badge = pack_badge("EN"), .detail = "x"}, *canvas, layer);
   EXPECT_FALSE(frame.badge || frame.detail);
   EXPECT_EQ(frame.bars.size(), 4u);
 }

@@ -98,7 +98,9 @@ std::uint8_t premultiplied(std::uint32_t channel, std::uint32_t alpha) {
 class PixelCanvas final : public Canvas {
  public:
   PixelCanvas(std::int32_t width, std::int32_t height)
-      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {}
+      : width_(width),
+        height_(height),
+        pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {}
 
   std::int32_t width() const override { return width_; }
   std::int32_t height() const override { return height_; }

@@ -54,7 +54,7 @@ bool gdiplus_startup_once() {
 Gdiplus::GpStringFormat* text_format_once() {
   static Gdiplus::GpStringFormat* const format = [] {
     Gdiplus::GpStringFormat* made = nullptr;
-    if (flat::GdipCreateStringFormat(TEXT_FORMAT_FLAGS, LANG_NEUTRAL, &made) != Gdiplus::Ok) return static_cast<Gdiplus::GpStringFormat*>(nullptr);
+    if (flat::GdipCreateStringFormat(TEXT_FORMAT_FLAGS, LANG_NEUTRAL, &made) != Gdiplus::Ok) made = nullptr;
     return made;
   }();
   return format;

@@ -175,7 +175,8 @@ TEST(OverlayWindow, IsALayeredTopmostToolWindowThatIsNeverActivated) {
   const HWND window = pill_window();
   ASSERT_NE(window, nullptr);
   const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-  for (const DWORD bit : std::initializer_list<DWORD>{WS_EX_NOACTIVATE, WS_EX_LAYERED, WS_EX_TOOLWINDOW, WS_EX_TOPMOST}) {
+  const auto bits = std::initializer_list<DWORD>{WS_EX_NOACTIVATE, WS_EX_LAYERED, WS_EX_TOOLWINDOW, WS_EX_TOPMOST};
+  for (const DWORD bit : bits) {
     EXPECT_EQ(ex_style & bit, bit) << std::hex << bit;
   }
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & WS_POPUP, static_cast<DWORD>(WS_POPUP));
@@ -187,7 +188,8 @@ TEST(OverlayWindow, ShowsOverNotepadWhichKeepsTheFocusAndTheKeys) {
   ASSERT_NE(notepad.frame(), nullptr);
   ASSERT_NE(notepad.edit(), nullptr);
   SetForegroundWindow(notepad.frame());
-  ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == notepad.frame() && notepad.focus() == notepad.edit(); }));
+  ASSERT_TRUE(
+      pump_until([&] { return GetForegroundWindow() == notepad.frame() && notepad.focus() == notepad.edit(); }));
 
   OverlayPill pill(system_drawing_layer());
   ASSERT_TRUE(pill.create_overlay_window(open_overlay_surface()).has_value());

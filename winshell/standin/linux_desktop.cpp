@@ -7,6 +7,7 @@
 #include "winshell/standin/key_state.h"
 #include "winshell/standin/keyboard_hook.h"
 #include "winshell/standin/pixel_canvas.h"
+#include "winshell/standin/scripted_system.h"
 #include "winshell/standin/standin_surface.h"
 #include "winshell/tray_icon.h"
 
@@ -15,6 +16,9 @@ namespace sprelo {
 std::shared_ptr<KeyboardHook> system_keyboard_hook() { return std::make_shared<StandinKeyboardHook>(); }
 
 std::unique_ptr<KeyState> system_key_state() { return std::make_unique<StandinKeyState>(); }
+
+// Linux has none of the desktop services: the in-memory one with nothing scripted.
+std::unique_ptr<System> host_system() { return std::make_unique<ScriptedSystem>(); }
 
 DrawingLayer& system_drawing_layer() {
   static PixelDrawingLayer layer;

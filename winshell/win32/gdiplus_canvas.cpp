@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/utf16.h"
 #include "winshell/canvas.h"
 
 namespace sprelo {
@@ -62,13 +63,8 @@ Gdiplus::GpStringFormat* text_format_once() {
 
 // UTF-16 for GDI+; an invalid UTF-8 sequence becomes U+FFFD.
 std::wstring to_utf16(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
+  const std::u16string units = utf16_from_utf8(text);
+  return {units.begin(), units.end()};
 }
 
 class SolidBrush {

@@ -7,9 +7,12 @@
 #include "winshell/standin/key_state.h"
 #include "winshell/standin/keyboard_hook.h"
 #include "winshell/standin/memory_clipboard.h"
+#include "winshell/standin/pixel_canvas.h"
 #include "winshell/standin/recording_key_input.h"
 #include "winshell/standin/scripted_system.h"
 #include "winshell/standin/standin_desktop.h"
+#include "winshell/standin/standin_surface.h"
+#include "winshell/tray_icon.h"
 
 namespace sprelo {
 
@@ -26,5 +29,18 @@ std::unique_ptr<Desktop> system_desktop() { return std::make_unique<StandinDeskt
 
 // Linux has none of the desktop services: the in-memory one with nothing scripted.
 std::unique_ptr<System> host_system() { return std::make_unique<ScriptedSystem>(); }
+
+DrawingLayer& system_drawing_layer() {
+  static PixelDrawingLayer layer;
+  return layer;
+}
+
+// A desktop of 1920 x 1080 pixels at 96 DPI with a 40-pixel taskbar at the bottom.
+std::unique_ptr<Surface> open_overlay_surface() {
+  return std::make_unique<StandinSurface>(ScreenMetrics{.width = 1920, .height = 1080, .work_area_bottom = 1040}, 96);
+}
+
+// The common small-icon size.
+std::uint32_t tray_icon_size() { return tray_icon_size_for(16); }
 
 }  // namespace sprelo

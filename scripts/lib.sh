@@ -12,7 +12,7 @@ SPRELO_CACHE="${SPRELO_CACHE:-/var/cache/sprelo}"
 SPRELO_ROOT="$SPRELO_CACHE/sid"
 # Beside the root: the libraries built for Windows, one folder per source
 # archive named by its digest, and the Wine prefix the Windows tests run in.
-SPRELO_WINDOWS_CACHE="$SPRELO_CACHE/windows"
+SPRELO_WINDOWS_CACHE="${SPRELO_WINDOWS_CACHE:-$SPRELO_CACHE/windows}"
 SPRELO_WINE_PREFIX="$SPRELO_WINDOWS_CACHE/wine"
 SPRELO_WINDOWS_SOURCES="${SPRELO_SHARED:+$SPRELO_SHARED/windows-src}"
 SPRELO_WINDOWS_BUILD="${SPRELO_WINDOWS_BUILD:-$SPRELO_REPO/build/win64}"

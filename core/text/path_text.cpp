@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/text/unicode.h"
+#include "core/text/utf16.h"
 
 namespace sprelo {
 namespace {
@@ -13,18 +14,7 @@ std::string lossy_native_text(const NativeString& native) {
   if constexpr (sizeof(typename NativeString::value_type) == 1) {
     return to_utf8(to_scalars(native));
   } else {
-    // Pair the surrogates; append_utf8 turns a lone one into U+FFFD.
-    std::string text;
-    for (std::size_t i = 0; i < native.size(); ++i) {
-      char32_t unit = static_cast<char32_t>(native[i]);
-      const char32_t next = i + 1 < native.size() ? static_cast<char32_t>(native[i + 1]) : 0;
-      if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
-        ++i;
-      }
-      append_utf8(text, unit);
-    }
-    return text;
+    return utf8_from_utf16(std::u16string(native.begin(), native.end()));
   }
 }
 

@@ -3,12 +3,12 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "core/text/ascii.h"
+#include "core/text/utf16.h"
 
 namespace sprelo {
 namespace {
@@ -20,34 +20,6 @@ bool is_ascii(std::string_view text) {
 }
 
 bool is_scalar_value(char32_t c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
-
-// ICU works on UTF-16; our texts are UTF-8 with invalid sequences already
-// replaced by the decoder, so both conversions here are total.
-std::u16string to_utf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char32_t c : Utf8Scalars(text)) {
-    if (c <= 0xFFFF) {
-      out.push_back(static_cast<char16_t>(c));
-    } else {
-      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-    }
-  }
-  return out;
-}
-
-std::string from_utf16(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    UChar32 c;
-    U16_NEXT(text.data(), i, text.size(), c);
-    append_utf8(out, static_cast<char32_t>(c));
-  }
-  return out;
-}
 
 // Runs an ICU transform from UTF-16 to UTF-16 with the usual protocol: try an
 // output as long as the input, and once more with the length ICU asks for.
@@ -86,13 +58,13 @@ std::string map_text_case(std::string_view text, IcuCaseMapping mapping, char (*
     std::ranges::transform(out, out.begin(), ascii_mapping);
     return out;
   }
-  return from_utf16(map_case(to_utf16(text), mapping));
+  return utf8_from_utf16(map_case(utf16_from_utf8(text), mapping));
 }
 
 std::u32string map_scalar_case(char32_t c, IcuCaseMapping mapping) {
   std::string utf8;
   append_utf8(utf8, c);
-  return to_scalars(from_utf16(map_case(to_utf16(utf8), mapping)));
+  return to_scalars(utf8_from_utf16(map_case(utf16_from_utf8(utf8), mapping)));
 }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -209,14 +181,14 @@ std::string upper_case(std::string_view text) { return map_text_case(text, u_str
 
 std::string nfc(std::string_view text) {
   if (is_ascii(text)) return std::string(text);
-  const std::u16string source = to_utf16(text);
+  const std::u16string source = utf16_from_utf8(text);
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* normalizer = unorm2_getNFCInstance(&status);
-  if (U_FAILURE(status)) return from_utf16(source);
+  if (U_FAILURE(status)) return utf8_from_utf16(source);
   auto normalized = run_icu(source, [&](const UChar* in, int32_t length, UChar* out, int32_t capacity, UErrorCode* error) {
     return unorm2_normalize(normalizer, in, length, out, capacity, error);
   });
-  return from_utf16(normalized ? *normalized : source);
+  return utf8_from_utf16(normalized ? *normalized : source);
 }
 
 }  // namespace sprelo

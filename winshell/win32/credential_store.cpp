@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "winshell/credentials.h"
-#include "winshell/win32/system_text.h"
+#include "winshell/win32/win32_text.h"
 
 namespace sprelo {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class Win32CredentialStore final : public CredentialStore {
  public:
   std::optional<std::string> read_generic(std::string_view target) override {
-    const std::wstring name = to_utf16(target);
+    const std::wstring name = to_wide(target);
     PCREDENTIALW credential = nullptr;
     if (!CredReadW(name.c_str(), CRED_TYPE_GENERIC, 0, &credential)) return std::nullopt;
     std::string blob(reinterpret_cast<const char*>(credential->CredentialBlob), credential->CredentialBlobSize);
@@ -27,7 +27,7 @@ class Win32CredentialStore final : public CredentialStore {
   }
 
   std::expected<void, std::uint32_t> write_generic(std::string_view target, std::string_view blob) override {
-    std::wstring name = to_utf16(target);
+    std::wstring name = to_wide(target);
     CREDENTIALW credential{};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = name.data();
@@ -41,7 +41,7 @@ class Win32CredentialStore final : public CredentialStore {
   }
 
   std::expected<void, std::uint32_t> delete_generic(std::string_view target) override {
-    const std::wstring name = to_utf16(target);
+    const std::wstring name = to_wide(target);
     if (!CredDeleteW(name.c_str(), CRED_TYPE_GENERIC, 0)) return std::unexpected(GetLastError());
     return {};
   }

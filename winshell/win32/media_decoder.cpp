@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "winshell/media_decode.h"
-#include "winshell/win32/system_text.h"
+#include "winshell/win32/system_message.h"
 
 namespace sprelo {
 namespace {

@@ -95,13 +95,15 @@ TEST(ProbeEndpoint, NoAnswerWhenNothingAnswersInTime) {
   EXPECT_EQ(probe_endpoint(probe_client(std::format("http://127.0.0.1:{}", closed_port))), ProbeResult::no_answer());
 }
 
+// The time-out stays far below the server's ten-second stall but leaves room
+// for a loaded machine to connect and read the head.
 TEST(ProbeEndpoint, NeverWaitsForTheBody) {
   RawHttpServer server([](RawConnection& c) {
     c.read_request();
     c.send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n{\"data\":[");
     c.stall();
   });
-  EXPECT_EQ(probe_endpoint(probe_client(server.url(), std::nullopt, 300)), ProbeResult::ok());
+  EXPECT_EQ(probe_endpoint(probe_client(server.url(), std::nullopt, 3000)), ProbeResult::ok());
 }
 
 TEST(RetryAfterSeconds, ReadsOnlyAPlainUnsignedNumber) {

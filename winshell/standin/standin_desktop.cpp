@@ -1,0 +1,23 @@
+#include "winshell/standin/standin_desktop.h"
+
+#include <unistd.h>
+
+namespace sprelo {
+
+StandinDesktop::StandinDesktop() : own_process(static_cast<std::uint32_t>(::getpid())) {}
+
+std::uint32_t StandinDesktop::window_process_id(WindowHandle window) {
+  return window != NO_WINDOW && window == foreground ? foreground_process : 0;
+}
+
+std::optional<std::string> StandinDesktop::process_image_path(std::uint32_t process_id) {
+  const auto found = image_paths.find(process_id);
+  if (found == image_paths.end()) return std::nullopt;
+  return found->second;
+}
+
+std::unique_ptr<FocusAutomation> StandinDesktop::open_focus_automation() {
+  return automation ? automation() : nullptr;
+}
+
+}  // namespace sprelo

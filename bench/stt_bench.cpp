@@ -303,11 +303,13 @@ struct BuildRuns {
   std::vector<double> transcriptions = {};
 };
 
-// The text of the line of whisper_runs's output that starts with "transcript: ".
+// The text of the line of whisper_runs's output that starts with "transcript: ",
+// without the carriage return that ends the lines of a Windows program.
 std::string transcript_of(std::string_view output) {
   constexpr std::string_view MARK = "transcript: ";
   for (const auto piece : std::views::split(output, '\n')) {
-    const std::string_view line(piece);
+    std::string_view line(piece);
+    if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.starts_with(MARK)) return std::string(line.substr(MARK.size()));
   }
   return {};
@@ -344,9 +346,13 @@ void compare_with_windows_build() {
       std::vector<std::string> command = build.command;
       command.insert(command.end(), args.begin(), args.end());
       const auto run = sprelo::bench::run_process(command);
-      const auto numbers = run ? sprelo::bench::probe_numbers(run->output) : std::vector<double>{};
+      if (!run) {
+        std::cout << "    a run failed: " << run.error() << '\n';
+        return;
+      }
+      const auto numbers = sprelo::bench::probe_numbers(run->output);
       if (numbers.size() != RUNS_PER_PROCESS + 1) {
-        std::cout << "    a run failed: " << (run ? "no result line in:\n" + run->output : run.error()) << '\n';
+        std::cout << "    a run of " << build.name << " gave no result line\n";
         return;
       }
       build.loads.push_back(numbers[0]);
@@ -366,13 +372,14 @@ void compare_with_windows_build() {
                                          : "    THE TRANSCRIPTS DIFFER: the runs decoded differently\n");
   const double linux_ms = sprelo::bench::spread_of(builds[0].transcriptions).median;
   const double wine_ms = sprelo::bench::spread_of(builds[1].transcriptions).median;
-  std::cout << std::format("    Windows build under Wine / Linux build: {}\n", sprelo::bench::format_ratio(wine_ms / linux_ms));
+  const std::string ratio = sprelo::bench::format_ratio(wine_ms / linux_ms);
+  std::cout << std::format("    Windows build under Wine / Linux build: {}\n", ratio);
   sprelo::bench::add_to_summary(
       {.figure = std::format("transcribe jfk.wav, {}, {} threads, Windows build under Wine vs Linux build",
                              MODELS[TINY_SHAPED], THREADS),
        .ours = sprelo::bench::format_ms(wine_ms),
        .peer = sprelo::bench::format_ms(linux_ms),
-       .ratio = sprelo::bench::format_ratio(wine_ms / linux_ms),
+       .ratio = ratio,
        .target = "-"});
 }
 

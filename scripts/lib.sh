@@ -64,7 +64,9 @@ sprelo_wine_session() {
   # Hard links keep the copy of the prefix (some 600 MB) instant; the
   # registry files, the only ones Wine rewrites in place, are copied.
   cp -al "$SPRELO_WINE_PREFIX" "$sprelo_wine_run/prefix"
-  for hive in "$sprelo_wine_run"/prefix/*.reg; do cp --remove-destination "$SPRELO_WINE_PREFIX/${hive##*/}" "$hive"; done
+  for hive in "$sprelo_wine_run"/prefix/*.reg; do
+    cp --remove-destination "$SPRELO_WINE_PREFIX/${hive##*/}" "$hive"
+  done
   export WINEPREFIX="$sprelo_wine_run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   if [[ -z "${DISPLAY:-}" ]]; then
     Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$sprelo_wine_run/display" 2>/dev/null &
@@ -76,6 +78,7 @@ sprelo_wine_session() {
   wine cmd /c exit >/dev/null 2>&1 || true
 }
 
+# Ends the Wine session: its server, its display and its copy of the prefix.
 sprelo_wine_session_end() {
   WINEPREFIX="$sprelo_wine_run/prefix" "$SPRELO_WINESERVER" -k 2>/dev/null || true
   [[ -n "$sprelo_wine_xvfb" ]] && kill "$sprelo_wine_xvfb" 2>/dev/null

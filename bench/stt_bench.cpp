@@ -13,24 +13,29 @@
 // decoding: greedy, best of 1, temperature fallback, timestamps on and no
 // flash attention. The decode steps in both sides' timing reports are
 // compared first; the times are compared whole and less each program's
-// start-up.
+// start-up. When the Windows build is there, the tiny-shaped model's
+// transcriptions at 4 threads are timed by whisper_runs built for Linux and
+// for Windows, the latter under Wine, in alternation.
 
 #include <benchmark/benchmark.h>
 #include <whisper.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <format>
 #include <iostream>
 #include <map>
 #include <ranges>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bench/support/main.h"
 #include "bench/support/process.h"
 #include "bench/support/rounds.h"
+#include "bench/support/summary.h"
 #include "bench/support/versus.h"
 #include "core/speech/ggml_backends.h"
 #include "core/speech/stt.h"
@@ -289,6 +294,95 @@ void compare_with_whisper_cli() {
   }
 }
 
+// One build's whisper_runs processes: their model loads and transcriptions
+// in milliseconds.
+struct BuildRuns {
+  std::string name;
+  std::vector<std::string> command;
+  std::vector<double> loads = {};
+  std::vector<double> transcriptions = {};
+};
+
+// The text of the line of whisper_runs's output that starts with "transcript: ",
+// without the carriage return that ends the lines of a Windows program.
+std::string transcript_of(std::string_view output) {
+  constexpr std::string_view MARK = "transcript: ";
+  for (const auto piece : std::views::split(output, '\n')) {
+    std::string_view line(piece);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with(MARK)) return std::string(line.substr(MARK.size()));
+  }
+  return {};
+}
+
+// The cost of the Windows build: one whisper_runs process of each build per
+// round, the Linux one first, each loading the model once and transcribing
+// RUNS_PER_PROCESS times. Both time each step inside their process (under
+// Wine the clock is the system's performance counter), so Wine's start-up
+// is left out and the model load, which the program pays once, is shown apart
+// from the transcriptions compared.
+void compare_with_windows_build() {
+  constexpr int THREADS = 4;
+  constexpr std::size_t RUNS_PER_PROCESS = 3;
+  const std::filesystem::path windows_program = SPRELO_WINDOWS_WHISPER_RUNS;
+  if (!std::filesystem::exists(windows_program)) {
+    std::cout << windows_program.string() << " is not built (bash scripts/build-windows): no Wine figures\n";
+    return;
+  }
+  if (!sprelo::bench::on_path("wine") || std::getenv("WINEPREFIX") == nullptr) {
+    std::cout << "no Wine prefix is set up (bash scripts/bench sets one up): no Wine figures\n";
+    return;
+  }
+  const std::vector<std::string> args = {model_path(TINY_SHAPED).string(), JFK.string(), std::to_string(THREADS),
+                                         std::to_string(RUNS_PER_PROCESS)};
+  std::vector<BuildRuns> builds = {{.name = "Linux", .command = {SPRELO_WHISPER_RUNS}},
+                                   {.name = "Wine", .command = {"wine", windows_program.string()}}};
+  std::set<std::string> transcripts;
+  std::cout << std::format("transcribe jfk.wav, {}, {} threads, {} times in a process, Linux and Windows builds"
+                           " alternated {} times:\n",
+                           MODELS[TINY_SHAPED], THREADS, RUNS_PER_PROCESS, sprelo::bench::ROUNDS);
+  for (int round = 0; round < sprelo::bench::ROUNDS; ++round) {
+    for (BuildRuns& build : builds) {
+      std::vector<std::string> command = build.command;
+      command.insert(command.end(), args.begin(), args.end());
+      const auto run = sprelo::bench::run_process(command);
+      if (!run) {
+        std::cout << "    a run failed: " << run.error() << '\n';
+        return;
+      }
+      const auto numbers = sprelo::bench::probe_numbers(run->output);
+      if (numbers.size() != RUNS_PER_PROCESS + 1) {
+        std::cout << "    a run of " << build.name << " gave no result line\n";
+        return;
+      }
+      build.loads.push_back(numbers[0]);
+      build.transcriptions.insert(build.transcriptions.end(), numbers.begin() + 1, numbers.end());
+      transcripts.insert(transcript_of(run->output));
+    }
+  }
+
+  for (const BuildRuns& build : builds) {
+    std::cout << std::format("    {:<5} transcriptions {}; model loads {}\n", build.name,
+                             sprelo::bench::describe(sprelo::bench::spread_of(build.transcriptions)),
+                             sprelo::bench::describe(sprelo::bench::spread_of(build.loads)));
+  }
+  // Random weights decode to nonsense whose length sets the decoding's cost;
+  // the same text on both sides means the same decoding steps were timed.
+  std::cout << (transcripts.size() == 1 ? "    every run gives the same transcript\n"
+                                         : "    THE TRANSCRIPTS DIFFER: the runs decoded differently\n");
+  const double linux_ms = sprelo::bench::spread_of(builds[0].transcriptions).median;
+  const double wine_ms = sprelo::bench::spread_of(builds[1].transcriptions).median;
+  const std::string ratio = sprelo::bench::format_ratio(wine_ms / linux_ms);
+  std::cout << std::format("    Windows build under Wine / Linux build: {}\n", ratio);
+  sprelo::bench::add_to_summary(
+      {.figure = std::format("transcribe jfk.wav, {}, {} threads, Windows build under Wine vs Linux build",
+                             MODELS[TINY_SHAPED], THREADS),
+       .ours = sprelo::bench::format_ms(wine_ms),
+       .peer = sprelo::bench::format_ms(linux_ms),
+       .ratio = ratio,
+       .target = "-"});
+}
+
 void first_state_of_fresh_processes() {
   const auto runs = sprelo::bench::probe_in_fresh_processes("first-state", {}, 1);
   if (!runs) {
@@ -302,6 +396,7 @@ void first_state_of_fresh_processes() {
 void compare() {
   first_state_of_fresh_processes();
   compare_with_whisper_cli();
+  compare_with_windows_build();
 }
 
 }  // namespace

@@ -49,6 +49,49 @@ sprelo_root_is_ready() {
   [[ -f "$SPRELO_ROOT/.sprelo-ready" ]]
 }
 
+# Starts a Wine session inside the build environment and ends it when the
+# shell exits: a copy of the cached prefix of its own and, unless a display is
+# set, a virtual X display of its own, so sessions side by side never share a
+# Wine server; one Wine server stays up for the whole session, brought up by
+# a first program, since without them a program's caller waits on the pipes
+# of a server each program starts.
+sprelo_wine_session() {
+  # Beside the cached prefix, so its copy can be made of hard links.
+  mkdir -p "$SPRELO_WINDOWS_CACHE/runs"
+  sprelo_wine_run="$(mktemp -d "$SPRELO_WINDOWS_CACHE/runs/run.XXXXXX")"
+  sprelo_wine_xvfb=""
+  trap sprelo_wine_session_end EXIT
+  # Hard links keep the copy of the prefix (some 600 MB) instant; the
+  # registry files, the only ones Wine rewrites in place, are copied.
+  cp -al "$SPRELO_WINE_PREFIX" "$sprelo_wine_run/prefix"
+  for hive in "$sprelo_wine_run"/prefix/*.reg; do
+    cp --remove-destination "$SPRELO_WINE_PREFIX/${hive##*/}" "$hive"
+  done
+  export WINEPREFIX="$sprelo_wine_run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [[ -z "${DISPLAY:-}" ]]; then
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$sprelo_wine_run/display" 2>/dev/null &
+    sprelo_wine_xvfb=$!
+    for _ in $(seq 100); do [[ -s "$sprelo_wine_run/display" ]] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$sprelo_wine_run/display")"
+  fi
+  # One Wine server for the whole session, and a first program to bring it
+  # up: without them ctest waits on the pipes of a server each program starts.
+  "$SPRELO_WINESERVER" -p
+  wine cmd /c exit >/dev/null 2>&1 || true
+  # Media Foundation opens media files through the FFmpeg demuxer of Wine,
+  # as Windows does with sources of its own: the GStreamer one needs plugins
+  # that are not here.
+  wine reg add "HKCU\\Software\\Wine\\MediaFoundation" /v DisableGstByteStreamHandler /t REG_DWORD /d 1 /f \
+    >/dev/null
+}
+
+# Ends the Wine session: its server, its display and its copy of the prefix.
+sprelo_wine_session_end() {
+  WINEPREFIX="$sprelo_wine_run/prefix" "$SPRELO_WINESERVER" -k 2>/dev/null || true
+  [[ -n "$sprelo_wine_xvfb" ]] && kill "$sprelo_wine_xvfb" 2>/dev/null
+  rm -rf "$sprelo_wine_run"
+}
+
 # The libraries of the Windows build: name, source archive, and a revision of
 # how it is built (raised when the recipe in scripts/windows-deps changes).
 SPRELO_WINDOWS_LIBRARIES=(

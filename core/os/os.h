@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace sprelo {
 
@@ -83,9 +84,16 @@ class FileWriter {
   // Opens a file that exists for writing at its end.
   static std::expected<FileWriter, std::error_code> open_at_end(const std::filesystem::path& path);
 
-  FileWriter(FileWriter&& other) noexcept;
-  FileWriter& operator=(FileWriter&& other) noexcept;
-  ~FileWriter();
+  // Moving hands the open file over; each system's source closes it.
+  FileWriter(FileWriter&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  FileWriter& operator=(FileWriter&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
+  ~FileWriter() { close(); }
 
   // Writes all of `bytes` after what was written before.
   std::expected<void, std::error_code> write(std::string_view bytes);
@@ -106,9 +114,16 @@ class FileReader {
  public:
   static std::expected<FileReader, std::error_code> open(const std::filesystem::path& path);
 
-  FileReader(FileReader&& other) noexcept;
-  FileReader& operator=(FileReader&& other) noexcept;
-  ~FileReader();
+  // Moving hands the open file over; each system's source closes it.
+  FileReader(FileReader&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  FileReader& operator=(FileReader&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
+  ~FileReader() { close(); }
 
   // The file's size in bytes now.
   std::expected<std::uint64_t, std::error_code> size() const;

@@ -240,18 +240,6 @@ std::expected<FileWriter, std::error_code> FileWriter::open_at_end(const std::fi
   return FileWriter(as_number(file.release()));
 }
 
-FileWriter::FileWriter(FileWriter&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileWriter::~FileWriter() { close(); }
-
 void FileWriter::close() {
   if (handle_ != -1) ::CloseHandle(as_handle(handle_));
   handle_ = -1;
@@ -271,18 +259,6 @@ std::expected<FileReader, std::error_code> FileReader::open(const std::filesyste
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   return FileReader(as_number(file));
 }
-
-FileReader::FileReader(FileReader&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileReader& FileReader::operator=(FileReader&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileReader::~FileReader() { close(); }
 
 void FileReader::close() {
   if (handle_ != -1) ::CloseHandle(as_handle(handle_));

@@ -1,0 +1,82 @@
+#pragma once
+// The web-view application shell as the program's commands, tray and runtime
+// see it: events to the pages, work handed to the main thread, the exit
+// request, the windows known by label and the notification-area icon. The
+// Win32 shell hosts WebView2 windows and a Shell_NotifyIcon icon; the
+// stand-in records every call so the decisions above it run on Linux.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/base/event_sink.h"
+
+namespace sprelo {
+
+// The labels of the program's two windows.
+inline constexpr std::string_view MAIN_WINDOW = "main";
+inline constexpr std::string_view MANUAL_WINDOW = "manual";
+
+// What a new window is built from. Sizes are logical pixels of the web view's
+// inner area.
+struct WindowSpec {
+  std::string label;
+  std::string page;   // an asset name, e.g. "index.html"
+  std::string title;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t min_width = 0;
+  std::uint32_t min_height = 0;
+  bool centred = false;
+  std::optional<std::string> startup_script;  // runs at the start of every page load
+
+  bool operator==(const WindowSpec&) const = default;
+};
+
+// One entry of the tray menu.
+struct TrayMenuEntry {
+  enum class Kind { Information, Action, Check, Separator };
+  Kind kind = Kind::Separator;
+  std::string id;
+  std::string text;
+  bool checked = false;
+
+  bool operator==(const TrayMenuEntry&) const = default;
+};
+
+class WebShell : public EventSink {
+ public:
+  // emit (from EventSink) sends an event to every open window.
+
+  // Runs `task` on the main thread, after the call that is running there
+  // now; safe to call from any thread.
+  virtual void run_on_main_thread(std::function<void()> task) = 0;
+
+  // Asks the event loop to end; the process exits with `code`.
+  virtual void exit(int code) = 0;
+
+  // --- Windows, found by label ---
+  virtual bool has_window(std::string_view label) = 0;
+  // Builds a window; gives false when it could not be built.
+  virtual bool build_window(const WindowSpec& spec) = 0;
+  // Unminimises, shows and focuses a window; gives false when there is none.
+  virtual bool raise_window(std::string_view label) = 0;
+  // The address the window shows now, or none.
+  virtual std::optional<std::string> window_address(std::string_view label) = 0;
+  virtual bool navigate_window(std::string_view label, std::string_view address) = 0;
+  virtual bool set_window_title(std::string_view label, std::string_view title) = 0;
+  virtual bool run_window_script(std::string_view label, std::string_view script) = 0;
+
+  // --- The notification-area icon ---
+  // Replaces the tray menu whole; gives the shell's error text when it
+  // refuses an entry, and then changes nothing.
+  virtual std::optional<std::string> set_tray_menu(std::span<const TrayMenuEntry> entries) = 0;
+  virtual void set_tray_tooltip(std::string_view text) = 0;
+  // n x n pixels of red, green, blue and straight alpha.
+  virtual void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) = 0;
+};
+
+}  // namespace sprelo

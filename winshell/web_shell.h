@@ -47,6 +47,22 @@ struct TrayMenuEntry {
   bool operator==(const TrayMenuEntry&) const = default;
 };
 
+// One command call from a page: the command's name, its arguments as the
+// page's JSON object, and the label of the calling window.
+struct IpcCall {
+  std::string command;
+  std::string args_json;
+  std::string window;
+};
+
+// Answers a call exactly once: ok with a JSON value's text, or not ok with
+// an error text that the page receives as a string.
+using IpcResolver = std::function<void(bool ok, std::string json_or_error)>;
+
+// Takes a call and gives whether it knew the command; for an unknown one it
+// drops the call and the shell rejects it with "Command {} not found".
+using IpcHandler = std::function<bool(IpcCall call, IpcResolver resolve)>;
+
 class WebShell : public EventSink {
  public:
   // emit (from EventSink) sends an event to every open window.

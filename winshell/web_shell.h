@@ -85,6 +85,9 @@ class WebShell : public EventSink {
   virtual bool navigate_window(std::string_view label, std::string_view address) = 0;
   virtual bool set_window_title(std::string_view label, std::string_view title) = 0;
   virtual bool run_window_script(std::string_view label, std::string_view script) = 0;
+  // Called on the main thread whenever a window closes or its web view's
+  // process fails, with the window's label.
+  virtual void set_window_closed_handler(std::function<void(std::string_view label)> handler) = 0;
 
   // --- The notification-area icon ---
   // Replaces the tray menu whole; gives the shell's error text when it

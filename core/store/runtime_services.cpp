@@ -50,6 +50,11 @@ std::atomic<RuntimeWindow*> runtime_window{nullptr};
 
 }  // namespace
 
+ArmedRoutes& armed_routes() {
+  static ArmedRoutes routes;
+  return routes;
+}
+
 void set_session_languages(std::string primary_code, std::optional<std::string> secondary_code) {
   primary_language_slot().set(std::move(primary_code));
   secondary_language_slot().set(std::move(secondary_code));

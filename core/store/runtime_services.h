@@ -4,6 +4,7 @@
 // the record of the loaded speech model. Every operation here is safe from
 // any thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -83,6 +84,20 @@ void wait_model_ready();
 
 // Closes the process-wide model gate without blocking; gives whether it was open.
 bool try_wait_model_ready();
+
+// --- One-shot routes armed by the settings page ---------------------------------
+
+// Set by the page's flag commands, read by the dictation cycle: a hotkey press
+// that only tells the first-run guide it arrived, the next dictation as a
+// self-test reading, the next dictation for the try-it box. Atomics, so any
+// thread may set them; the cycle clears the last two with an exchange.
+struct ArmedRoutes {
+  std::atomic<bool> hotkey_test{false};
+  std::atomic<bool> self_test{false};
+  std::atomic<bool> try_it{false};
+};
+
+ArmedRoutes& armed_routes();
 
 // --- The loaded speech model -------------------------------------------------------
 

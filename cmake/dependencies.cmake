@@ -6,6 +6,7 @@
 #   sprelo::curl     libcurl (the HTTP facade)
 #   sprelo::sha256   the system's SHA-256 (OpenSSL's libcrypto; CNG on Windows)
 #   sprelo::ogg, sprelo::opus   Ogg Opus voice notes
+#   sprelo::brotli   Brotli's decoder (the embedded front-end files)
 #   nlohmann_json::nlohmann_json, Threads::Threads
 # and, for the tests, sprelo::httplib (loopback servers) and GTest::gtest.
 
@@ -37,6 +38,14 @@ if(WIN32)
   find_package(Opus CONFIG REQUIRED)
   sprelo_alias(opus Opus::opus)
 
+  # Static archives only: the decoder needs the common part after it.
+  find_library(SPRELO_BROTLIDEC brotlidec REQUIRED)
+  find_library(SPRELO_BROTLICOMMON brotlicommon REQUIRED)
+  find_path(SPRELO_BROTLI_INCLUDE brotli/decode.h REQUIRED)
+  add_library(sprelo::brotli INTERFACE IMPORTED GLOBAL)
+  set_target_properties(sprelo::brotli PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${SPRELO_BROTLI_INCLUDE}"
+                        INTERFACE_LINK_LIBRARIES "${SPRELO_BROTLIDEC};${SPRELO_BROTLICOMMON}")
+
   # Header-only: seen through the folder of links scripts/windows-deps makes.
   find_path(SPRELO_JSON_INCLUDE nlohmann/json.hpp REQUIRED)
   add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
@@ -63,6 +72,8 @@ else()
   sprelo_alias(ogg PkgConfig::OGG)
   pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
   sprelo_alias(opus PkgConfig::OPUS)
+  pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
+  sprelo_alias(brotli PkgConfig::BROTLI)
   find_package(nlohmann_json 3 REQUIRED)
 
   if(SPRELO_BUILD_TESTS)

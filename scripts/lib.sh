@@ -35,6 +35,11 @@ SPRELO_PACKAGES=(
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
   # The Windows libraries are built from xz-compressed source archives.
   xz-utils
+  # The pages' tests: headless Chromium driven from Node; the Urdu font's
+  # source face and the tools that subset it to WOFF2.
+  chromium nodejs npm fonts-noto-core python3-fonttools python3-brotli
+  # The pages are embedded Brotli-compressed by the build.
+  brotli
 )
 
 # True when this host's own apt can install the speech library (a sid host).

@@ -1,0 +1,146 @@
+#include "winshell/web_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sprelo {
+namespace {
+
+constexpr std::string_view OWN = "http://sprelo.localhost";
+
+TEST(OriginOf, KeepsSchemeHostAndPortOfHttpAddresses) {
+  const struct {
+    const char* url;
+    const char* origin;
+  } cases[] = {
+      {"http://sprelo.localhost/index.html", "http://sprelo.localhost"},
+      {"HTTP://Sprelo.LocalHost/", "http://sprelo.localhost"},
+      {"http://127.0.0.1:8123/manual.html?x#y", "http://127.0.0.1:8123"},
+      {"https://sprelo.localhost", "https://sprelo.localhost"},
+      {"http://sprelo.localhost.example.com/", "http://sprelo.localhost.example.com"},
+      {"http://user@evil.example/", "http://evil.example"},
+      {"file:///C:/Users/me/index.html", ""},
+      {"about:blank", ""},
+      {"data:text/html,hi", ""},
+      {"http:///index.html", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(origin_of(c.url), c.origin) << c.url;
+}
+
+TEST(PathOf, IsThePathWithoutQueryOrFragment) {
+  const struct {
+    const char* url;
+    const char* path;
+  } cases[] = {
+      {"http://sprelo.localhost/index.html", "/index.html"},
+      {"http://sprelo.localhost", "/"},
+      {"http://sprelo.localhost?x=1", "/"},
+      {"http://sprelo.localhost/i18n/en.json?v=2#top", "/i18n/en.json"},
+      {"/fonts%2Fx.woff2?y", "/fonts%2Fx.woff2"},
+      {"", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_of(c.url), c.path) << c.url;
+}
+
+// A bridge host over a handler that knows "echo" (answers its arguments) and
+// "fail" (answers an error), recording what it delivers.
+struct Rig {
+  std::vector<std::pair<std::string, std::string>> delivered;
+  std::vector<IpcCall> calls;
+  BridgeHost host{std::string(OWN),
+                  [this](IpcCall call, IpcResolver resolve) {
+                    calls.push_back(call);
+                    if (call.command == "echo") resolve(true, call.args_json);
+                    else if (call.command == "fail") resolve(false, "settings: broken");
+                    else return false;
+                    return true;
+                  },
+                  [](std::string_view window, std::string_view area, std::string_view operation) {
+                    return window == "main" && area == "events" && operation == "listen";
+                  },
+                  [this](const std::string& window, std::string message) {
+                    delivered.emplace_back(window, std::move(message));
+                  }};
+};
+
+TEST(BridgeHost, AnswersCallsOfTheMainWindowAtItsOwnOrigin) {
+  const struct {
+    const char* message;
+    const char* answer;
+  } cases[] = {
+      {R"({"kind":"invoke","id":1,"cmd":"echo","args":{"on":true}})",
+       R"({"id":1,"kind":"answer","ok":true,"value":{"on":true}})"},
+      {R"({"kind":"invoke","id":2,"cmd":"echo"})", R"({"id":2,"kind":"answer","ok":true,"value":{}})"},
+      {R"({"kind":"invoke","id":3,"cmd":"fail","args":{}})",
+       R"({"error":"settings: broken","id":3,"kind":"answer","ok":false})"},
+      {R"({"kind":"invoke","id":4,"cmd":"get_statu","args":{}})",
+       R"({"error":"Command get_statu not found","id":4,"kind":"answer","ok":false})"},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    EXPECT_TRUE(rig.host.receive("main", "http://sprelo.localhost/index.html", c.message)) << c.message;
+    ASSERT_EQ(rig.delivered.size(), 1u) << c.message;
+    EXPECT_EQ(rig.delivered[0].first, "main");
+    EXPECT_EQ(rig.delivered[0].second, c.answer);
+  }
+  Rig rig;
+  rig.host.receive("main", "http://sprelo.localhost/", R"({"kind":"invoke","id":9,"cmd":"echo","args":[1]})");
+  ASSERT_EQ(rig.calls.size(), 1u);
+  EXPECT_EQ(rig.calls[0].command, "echo");
+  EXPECT_EQ(rig.calls[0].args_json, "[1]");
+  EXPECT_EQ(rig.calls[0].window, "main");
+}
+
+TEST(BridgeHost, RefusesOtherWindowsOtherOriginsAndStrangeMessages) {
+  const std::string call = R"({"kind":"invoke","id":1,"cmd":"echo","args":{}})";
+  const struct {
+    const char* window;
+    const char* source;
+    std::string message;
+  } cases[] = {
+      {"manual", "http://sprelo.localhost/manual.html", call},
+      {"main", "http://evil.example/index.html", call},
+      {"main", "https://sprelo.localhost/index.html", call},
+      {"main", "http://sprelo.localhost:8080/index.html", call},
+      {"main", "file:///C:/index.html", call},
+      {"main", "about:blank", call},
+      {"main", "http://sprelo.localhost/", "not json"},
+      {"main", "http://sprelo.localhost/", R"("invoke")"},
+      {"main", "http://sprelo.localhost/", R"({"kind":"invoke","cmd":"echo"})"},
+      {"main", "http://sprelo.localhost/", R"({"kind":"invoke","id":-1,"cmd":"echo"})"},
+      {"main", "http://sprelo.localhost/", R"({"kind":"invoke","id":1,"cmd":7})"},
+      {"main", "http://sprelo.localhost/", R"({"kind":"unlisten","id":1})"},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    EXPECT_FALSE(rig.host.receive(c.window, c.source, c.message)) << c.window << " " << c.source << " " << c.message;
+    EXPECT_TRUE(rig.calls.empty());
+    EXPECT_TRUE(rig.delivered.empty());
+  }
+}
+
+TEST(BridgeHost, DroppedFilesBecomeTheFileDropEventOfThatWindow) {
+  Rig rig;
+  const std::vector<std::string> paths = {"C:\\Users\\me\\note.ogg", "D:\\x \"y\".wav"};
+  EXPECT_TRUE(rig.host.receive("main", "http://sprelo.localhost/index.html", R"({"kind":"file-drop"})", paths));
+  ASSERT_EQ(rig.delivered.size(), 1u);
+  EXPECT_EQ(rig.delivered[0].first, "main");
+  EXPECT_EQ(rig.delivered[0].second,
+            R"({"kind":"event","event":"file-drop","payload":{"paths":["C:\\Users\\me\\note.ogg","D:\\x \"y\".wav"]}})");
+}
+
+TEST(BridgeHost, EventsGoOnlyToWindowsThatMayListen) {
+  Rig rig;
+  EXPECT_EQ(rig.host.event_message("main", "model-download-done", R"({"id":"tiny", "ok": true})"),
+            R"({"kind":"event","event":"model-download-done","payload":{"id":"tiny","ok":true}})");
+  EXPECT_EQ(rig.host.event_message("main", "hotkey-live", ""), R"({"kind":"event","event":"hotkey-live","payload":null})");
+  EXPECT_EQ(rig.host.event_message("main", "x", "{broken"), R"({"kind":"event","event":"x","payload":null})");
+  EXPECT_EQ(rig.host.event_message("manual", "hotkey-live", "null"), "");
+}
+
+}  // namespace
+}  // namespace sprelo

@@ -1,0 +1,2 @@
+// The settings page's interface languages.
+'use strict';

@@ -1,0 +1,2 @@
+// The manual page's platform switch.
+'use strict';

@@ -129,14 +129,11 @@ std::string file_drop_payload(std::span<const std::string> paths) {
   return nlohmann::json{{"paths", list}}.dump();
 }
 
-BridgeHost::BridgeHost(std::string own_origin, IpcHandler handler, ShellPermits permits, Deliver deliver)
-    : own_origin_(std::move(own_origin)),
-      handler_(std::move(handler)),
-      permits_(std::move(permits)),
-      deliver_(std::move(deliver)) {}
+BridgeHost::BridgeHost(std::string own_origin, IpcHandler handler, ShellPermits permits)
+    : own_origin_(std::move(own_origin)), handler_(std::move(handler)), permits_(std::move(permits)) {}
 
 bool BridgeHost::receive(const std::string& window, std::string_view source, std::string_view message_json,
-                         std::span<const std::string> dropped_paths) {
+                         Reply reply, std::span<const std::string> dropped_paths) {
   if (window != MAIN_WINDOW || origin_of(source) != own_origin_) return false;
   const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, false);
   if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) return false;
@@ -144,7 +141,7 @@ bool BridgeHost::receive(const std::string& window, std::string_view source, std
 
   if (kind == "file-drop") {
     const std::string event = event_message(window, FILE_DROP_EVENT, file_drop_payload(dropped_paths));
-    if (!event.empty()) deliver_(window, event);
+    if (!event.empty()) reply(event);
     return true;
   }
   if (kind != "invoke" || !message.contains("id") || !message["id"].is_number_unsigned() || !message.contains("cmd") ||
@@ -155,15 +152,15 @@ bool BridgeHost::receive(const std::string& window, std::string_view source, std
   const std::uint64_t id = message["id"];
   const std::string command = message["cmd"];
   const std::string args = message.contains("args") ? message["args"].dump() : std::string("{}");
-  auto answer = [deliver = deliver_, window, id](bool ok, std::string json_or_error) {
-    nlohmann::json reply = {{"kind", "answer"}, {"id", id}, {"ok", ok}};
+  auto answer = [reply = std::move(reply), id](bool ok, std::string json_or_error) {
+    nlohmann::json message = {{"kind", "answer"}, {"id", id}, {"ok", ok}};
     if (ok) {
-      reply["value"] = nlohmann::json::parse(json_or_error, nullptr, false);
-      if (reply["value"].is_discarded()) reply["value"] = nullptr;
+      message["value"] = nlohmann::json::parse(json_or_error, nullptr, false);
+      if (message["value"].is_discarded()) message["value"] = nullptr;
     } else {
-      reply["error"] = json_or_error;
+      message["error"] = json_or_error;
     }
-    deliver(window, reply.dump());
+    reply(message.dump());
   };
   if (!handler_(IpcCall{command, args, window}, answer)) answer(false, std::format("Command {} not found", command));
   return true;

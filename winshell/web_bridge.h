@@ -46,18 +46,18 @@ std::string file_drop_payload(std::span<const std::string> paths);
 
 class BridgeHost {
  public:
-  // Sends a message (JSON text) to the page of a window. Called on whatever
-  // thread a command answers on.
-  using Deliver = std::function<void(const std::string& window, std::string message)>;
+  // Sends a message (JSON text) back to the page that posted. Called once
+  // per answer, on whatever thread the command answers on.
+  using Reply = std::function<void(std::string message)>;
 
-  BridgeHost(std::string own_origin, IpcHandler handler, ShellPermits permits, Deliver deliver);
+  BridgeHost(std::string own_origin, IpcHandler handler, ShellPermits permits);
 
   // A message that the page of `window`, whose document is at `source`,
   // posted. Gives false, and does nothing else, when the message is refused:
   // another window, another origin, or not a message of the bridge. Dropped
   // files (WebView2 hands their paths beside the message) become the
-  // "file-drop" event to that window.
-  bool receive(const std::string& window, std::string_view source, std::string_view message_json,
+  // "file-drop" event to that page.
+  bool receive(const std::string& window, std::string_view source, std::string_view message_json, Reply reply,
                std::span<const std::string> dropped_paths = {});
 
   // The message that carries an event to `window`, or empty when that
@@ -70,7 +70,6 @@ class BridgeHost {
   std::string own_origin_;
   IpcHandler handler_;
   ShellPermits permits_;
-  Deliver deliver_;
 };
 
 }  // namespace sprelo

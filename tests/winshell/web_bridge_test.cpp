@@ -47,9 +47,9 @@ TEST(PathOf, IsThePathWithoutQueryOrFragment) {
 }
 
 // A bridge host over a handler that knows "echo" (answers its arguments) and
-// "fail" (answers an error), recording what it delivers.
+// "fail" (answers an error), with a reply that records what it sends back.
 struct Rig {
-  std::vector<std::pair<std::string, std::string>> delivered;
+  std::vector<std::string> delivered;
   std::vector<IpcCall> calls;
   BridgeHost host{std::string(OWN),
                   [this](IpcCall call, IpcResolver resolve) {
@@ -61,10 +61,13 @@ struct Rig {
                   },
                   [](std::string_view window, std::string_view area, std::string_view operation) {
                     return window == "main" && area == "events" && operation == "listen";
-                  },
-                  [this](const std::string& window, std::string message) {
-                    delivered.emplace_back(window, std::move(message));
                   }};
+  BridgeHost::Reply reply = [this](std::string message) { delivered.push_back(std::move(message)); };
+
+  bool receive(const std::string& window, std::string_view source, std::string_view message,
+               std::span<const std::string> dropped = {}) {
+    return host.receive(window, source, message, reply, dropped);
+  }
 };
 
 TEST(BridgeHost, AnswersCallsOfTheMainWindowAtItsOwnOrigin) {
@@ -82,13 +85,12 @@ TEST(BridgeHost, AnswersCallsOfTheMainWindowAtItsOwnOrigin) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    EXPECT_TRUE(rig.host.receive("main", "http://sprelo.localhost/index.html", c.message)) << c.message;
+    EXPECT_TRUE(rig.receive("main", "http://sprelo.localhost/index.html", c.message)) << c.message;
     ASSERT_EQ(rig.delivered.size(), 1u) << c.message;
-    EXPECT_EQ(rig.delivered[0].first, "main");
-    EXPECT_EQ(rig.delivered[0].second, c.answer);
+    EXPECT_EQ(rig.delivered[0], c.answer);
   }
   Rig rig;
-  rig.host.receive("main", "http://sprelo.localhost/", R"({"kind":"invoke","id":9,"cmd":"echo","args":[1]})");
+  rig.receive("main", "http://sprelo.localhost/", R"({"kind":"invoke","id":9,"cmd":"echo","args":[1]})");
   ASSERT_EQ(rig.calls.size(), 1u);
   EXPECT_EQ(rig.calls[0].command, "echo");
   EXPECT_EQ(rig.calls[0].args_json, "[1]");
@@ -117,7 +119,7 @@ TEST(BridgeHost, RefusesOtherWindowsOtherOriginsAndStrangeMessages) {
   };
   for (const auto& c : cases) {
     Rig rig;
-    EXPECT_FALSE(rig.host.receive(c.window, c.source, c.message)) << c.window << " " << c.source << " " << c.message;
+    EXPECT_FALSE(rig.receive(c.window, c.source, c.message)) << c.window << " " << c.source << " " << c.message;
     EXPECT_TRUE(rig.calls.empty());
     EXPECT_TRUE(rig.delivered.empty());
   }
@@ -126,10 +128,9 @@ TEST(BridgeHost, RefusesOtherWindowsOtherOriginsAndStrangeMessages) {
 TEST(BridgeHost, DroppedFilesBecomeTheFileDropEventOfThatWindow) {
   Rig rig;
   const std::vector<std::string> paths = {"C:\\Users\\me\\note.ogg", "D:\\x \"y\".wav"};
-  EXPECT_TRUE(rig.host.receive("main", "http://sprelo.localhost/index.html", R"({"kind":"file-drop"})", paths));
+  EXPECT_TRUE(rig.receive("main", "http://sprelo.localhost/index.html", R"({"kind":"file-drop"})", paths));
   ASSERT_EQ(rig.delivered.size(), 1u);
-  EXPECT_EQ(rig.delivered[0].first, "main");
-  EXPECT_EQ(rig.delivered[0].second,
+  EXPECT_EQ(rig.delivered[0],
             R"({"kind":"event","event":"file-drop","payload":{"paths":["C:\\Users\\me\\note.ogg","D:\\x \"y\".wav"]}})");
 }
 

@@ -90,9 +90,12 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((function () {
 })();
 )js";
 
+// Key order is kept: records such as the settings keep the order of their file.
+using Json = nlohmann::ordered_json;
+
 // A JSON value as compact text, or "null" for text that is not JSON.
 std::string json_or_null(std::string_view text) {
-  return nlohmann::json::accept(text) ? nlohmann::json::parse(text).dump() : std::string("null");
+  return Json::accept(text) ? Json::parse(text).dump() : std::string("null");
 }
 
 }  // namespace
@@ -124,9 +127,9 @@ std::string path_of(std::string_view url) {
 }
 
 std::string file_drop_payload(std::span<const std::string> paths) {
-  nlohmann::json list = nlohmann::json::array();
+  Json list = Json::array();
   for (const std::string& path : paths) list.push_back(path);
-  return nlohmann::json{{"paths", list}}.dump();
+  return Json{{"paths", list}}.dump();
 }
 
 BridgeHost::BridgeHost(std::string own_origin, IpcHandler handler, ShellPermits permits)
@@ -135,7 +138,7 @@ BridgeHost::BridgeHost(std::string own_origin, IpcHandler handler, ShellPermits 
 bool BridgeHost::receive(const std::string& window, std::string_view source, std::string_view message_json,
                          Reply reply, std::span<const std::string> dropped_paths) {
   if (window != MAIN_WINDOW || origin_of(source) != own_origin_) return false;
-  const nlohmann::json message = nlohmann::json::parse(message_json, nullptr, false);
+  const Json message = Json::parse(message_json, nullptr, false);
   if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) return false;
   const std::string kind = message["kind"];
 
@@ -153,14 +156,8 @@ bool BridgeHost::receive(const std::string& window, std::string_view source, std
   const std::string command = message["cmd"];
   const std::string args = message.contains("args") ? message["args"].dump() : std::string("{}");
   auto answer = [reply = std::move(reply), id](bool ok, std::string json_or_error) {
-    nlohmann::json message = {{"kind", "answer"}, {"id", id}, {"ok", ok}};
-    if (ok) {
-      message["value"] = nlohmann::json::parse(json_or_error, nullptr, false);
-      if (message["value"].is_discarded()) message["value"] = nullptr;
-    } else {
-      message["error"] = json_or_error;
-    }
-    reply(message.dump());
+    reply(ok ? std::format(R"({{"kind":"answer","id":{},"ok":true,"value":{}}})", id, json_or_null(json_or_error))
+             : std::format(R"({{"kind":"answer","id":{},"ok":false,"error":{}}})", id, Json(json_or_error).dump()));
   };
   if (!handler_(IpcCall{command, args, window}, answer)) answer(false, std::format("Command {} not found", command));
   return true;
@@ -169,7 +166,7 @@ bool BridgeHost::receive(const std::string& window, std::string_view source, std
 std::string BridgeHost::event_message(std::string_view window, std::string_view event,
                                       std::string_view payload_json) const {
   if (!permits_(window, "events", "listen")) return {};
-  return std::format(R"({{"kind":"event","event":{},"payload":{}}})", nlohmann::json(std::string(event)).dump(),
+  return std::format(R"({{"kind":"event","event":{},"payload":{}}})", Json(std::string(event)).dump(),
                      json_or_null(payload_json));
 }
 

@@ -76,12 +76,14 @@ TEST(BridgeHost, AnswersCallsOfTheMainWindowAtItsOwnOrigin) {
     const char* answer;
   } cases[] = {
       {R"({"kind":"invoke","id":1,"cmd":"echo","args":{"on":true}})",
-       R"({"id":1,"kind":"answer","ok":true,"value":{"on":true}})"},
-      {R"({"kind":"invoke","id":2,"cmd":"echo"})", R"({"id":2,"kind":"answer","ok":true,"value":{}})"},
-      {R"({"kind":"invoke","id":3,"cmd":"fail","args":{}})",
-       R"({"error":"settings: broken","id":3,"kind":"answer","ok":false})"},
-      {R"({"kind":"invoke","id":4,"cmd":"get_statu","args":{}})",
-       R"({"error":"Command get_statu not found","id":4,"kind":"answer","ok":false})"},
+       R"({"kind":"answer","id":1,"ok":true,"value":{"on":true}})"},
+      {R"({"kind":"invoke","id":2,"cmd":"echo"})", R"({"kind":"answer","id":2,"ok":true,"value":{}})"},
+      {R"({"kind":"invoke","id":3,"cmd":"echo","args":{"z":1,"a":[2, 3]}})",
+       R"({"kind":"answer","id":3,"ok":true,"value":{"z":1,"a":[2,3]}})"},
+      {R"({"kind":"invoke","id":4,"cmd":"fail","args":{}})",
+       R"({"kind":"answer","id":4,"ok":false,"error":"settings: broken"})"},
+      {R"({"kind":"invoke","id":5,"cmd":"get_statu","args":{}})",
+       R"({"kind":"answer","id":5,"ok":false,"error":"Command get_statu not found"})"},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -136,8 +138,8 @@ TEST(BridgeHost, DroppedFilesBecomeTheFileDropEventOfThatWindow) {
 
 TEST(BridgeHost, EventsGoOnlyToWindowsThatMayListen) {
   Rig rig;
-  EXPECT_EQ(rig.host.event_message("main", "model-download-done", R"({"id":"tiny", "ok": true})"),
-            R"({"kind":"event","event":"model-download-done","payload":{"id":"tiny","ok":true}})");
+  EXPECT_EQ(rig.host.event_message("main", "model-download-done", R"({"ok": true, "id":"tiny"})"),
+            R"({"kind":"event","event":"model-download-done","payload":{"ok":true,"id":"tiny"}})");
   EXPECT_EQ(rig.host.event_message("main", "hotkey-live", ""), R"({"kind":"event","event":"hotkey-live","payload":null})");
   EXPECT_EQ(rig.host.event_message("main", "x", "{broken"), R"({"kind":"event","event":"x","payload":null})");
   EXPECT_EQ(rig.host.event_message("manual", "hotkey-live", "null"), "");

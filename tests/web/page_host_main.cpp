@@ -1,0 +1,66 @@
+// The program's pages on 127.0.0.1 for the page tests (and for looking at
+// them in a browser): serves the embedded pages with the command handler over
+// the data directory given as the only argument. Prints "origin {url}" once
+// serving, "call {command}" for each call the handler takes and "stream" for
+// each page that opens its event stream; each line "emit {event} {json}" on
+// the standard input is sent to the pages. Ends when the input ends.
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/ipc/invoke_handler.h"
+#include "app/ipc/task_runtime.h"
+#include "app/web/app_config.h"
+#include "app/web/serving.h"
+#include "core/store/settings_file.h"
+#include "core/store/settings_json.h"
+#include "winshell/standin/page_host.h"
+
+namespace {
+
+std::mutex output;
+
+void say(const std::string& line) {
+  std::lock_guard lock(output);
+  std::cout << line << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace sprelo;
+  if (argc != 2) {
+    std::cerr << "usage: page_host DATA_DIR\n";
+    return 2;
+  }
+  const std::filesystem::path data_dir = argv[1];
+
+  auto table = std::make_shared<CommandTable>();
+  table->add(command<>("get_settings", CommandKind::Sync, {}, [data_dir]() -> IpcOutcome {
+    auto loaded = load_settings(data_dir);
+    if (!loaded) return std::unexpected("settings: " + loaded.error().text());
+    return settings_to_json(loaded->settings, JsonLayout::Compact);
+  }));
+  TaskRuntime tasks;
+  const IpcHandler commands = invoke_handler(table, tasks);
+
+  const AppContext context = build_app_context(embedded_assets());
+  PageHost host(
+      web_content(context),
+      [&commands](IpcCall call, IpcResolver resolve) {
+        say("call " + call.command);
+        return commands(std::move(call), std::move(resolve));
+      },
+      [] { say("stream"); });
+  say("origin " + host.origin());
+
+  for (std::string line; std::getline(std::cin, line);) {
+    if (!line.starts_with("emit ")) continue;
+    const std::size_t space = line.find(' ', 5);
+    host.emit(line.substr(5, space - 5), space == std::string::npos ? "null" : line.substr(space + 1));
+  }
+  return 0;
+}

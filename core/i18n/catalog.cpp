@@ -85,6 +85,11 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"status.ready", "All good! {how}"},
     {"status.ready.hold_one", "Hold {hotkey} for {lang}."},
     {"status.ready.hold_two", "Hold {hotkey} for {lang}, Shift + {hotkey} for {lang2}."},
+
+    {"webview.unavailable",
+     "The settings window cannot open: the Microsoft Edge WebView2 Runtime that draws it is missing or failed to "
+     "start (error {error}).\n\nDictation and the tray icon keep working. Install the WebView2 Runtime from {url}, "
+     "then open the settings again."},
 });
 
 }  // namespace

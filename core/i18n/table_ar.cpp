@@ -62,7 +62,8 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "status.mismatch": "اللغة والنموذج غير متوافقين: تحتاج اللغة {lang} إلى نموذج متعدد اللغات. غيّر النموذج من هنا.",
   "status.ready": "كل شيء جاهز! {how}",
   "status.ready.hold_one": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}.",
-  "status.ready.hold_two": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}، وعلى Shift + {hotkey} للإملاء باللغة {lang2}."
+  "status.ready.hold_two": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}، وعلى Shift + {hotkey} للإملاء باللغة {lang2}.",
+  "webview.unavailable": "تعذّر فتح نافذة الإعدادات: بيئة تشغيل Microsoft Edge WebView2 التي تعرضها مفقودة أو تعذّر تشغيلها (الخطأ {error}).\n\nيستمر الإملاء وأيقونة علبة النظام في العمل. ثبّت بيئة تشغيل WebView2 من {url}، ثم افتح الإعدادات مرة أخرى."
 })json";
 
 }  // namespace sprelo

@@ -59,7 +59,8 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "status.mismatch": "El idioma y el modelo no encajan: para {lang} hace falta un modelo multilingüe. Cambia el modelo aquí.",
   "status.ready": "¡Todo listo! {how}",
   "status.ready.hold_one": "Mantén pulsado {hotkey} para dictar en {lang}.",
-  "status.ready.hold_two": "Mantén pulsado {hotkey} para dictar en {lang} y Mayús + {hotkey} para dictar en {lang2}."
+  "status.ready.hold_two": "Mantén pulsado {hotkey} para dictar en {lang} y Mayús + {hotkey} para dictar en {lang2}.",
+  "webview.unavailable": "La ventana de ajustes no se puede abrir: falta el entorno de ejecución Microsoft Edge WebView2 que la muestra o no se ha podido iniciar (error {error}).\n\nEl dictado y el icono de la bandeja siguen funcionando. Instala el entorno de ejecución WebView2 desde {url} y vuelve a abrir los ajustes."
 })json";
 
 }  // namespace sprelo

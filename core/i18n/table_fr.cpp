@@ -61,7 +61,8 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "status.mismatch": "La langue et le modèle ne vont pas ensemble\u00a0: pour dicter en {lang}, il faut un modèle multilingue. Changez de modèle ici.",
   "status.ready": "Tout est prêt\u202f! {how}",
   "status.ready.hold_one": "Maintenez {hotkey} pour dicter en {lang}.",
-  "status.ready.hold_two": "Maintenez {hotkey} pour dicter en {lang}, Maj + {hotkey} pour dicter en {lang2}."
+  "status.ready.hold_two": "Maintenez {hotkey} pour dicter en {lang}, Maj + {hotkey} pour dicter en {lang2}.",
+  "webview.unavailable": "La fenêtre des réglages ne peut pas s'ouvrir\u00a0: le runtime Microsoft Edge WebView2 qui l'affiche est absent ou n'a pas pu démarrer (erreur {error}).\n\nLa dictée et l'icône de la zone de notification continuent de fonctionner. Installez le runtime WebView2 depuis {url}, puis rouvrez les réglages."
 })json";
 
 }  // namespace sprelo

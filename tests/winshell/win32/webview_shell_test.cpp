@@ -1,0 +1,100 @@
+// The WebView2 shell under Wine, which has no WebView2 runtime: opening a
+// window fails without stopping anything, is logged with its code, and tells
+// the user where to get the runtime once the opening call has returned.
+
+#include "winshell/win32/webview_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/i18n/strings.h"
+#include "tests/support/files.h"
+#include "winshell/webview_runtime.h"
+
+namespace sprelo {
+namespace {
+
+struct Told {
+  std::string caption;
+  std::string text;
+  Dialogs::Icon icon;
+};
+
+class RecordingDialogs : public Dialogs {
+ public:
+  bool ask_yes_no(std::string_view, std::string_view) override { return false; }
+  void tell(std::string_view caption, std::string_view text, Icon icon) override {
+    told.push_back({std::string(caption), std::string(text), icon});
+  }
+  std::vector<Told> told;
+};
+
+WebContent small_content() {
+  return WebContent{
+      .serve = [](std::string_view) { return WebResponse{200, "text/html", "<!doctype html>", ""}; },
+      .bridge_script = "",
+      .permits = [](std::string_view, std::string_view, std::string_view) { return true; },
+  };
+}
+
+const WindowSpec MAIN_SPEC{"main", "index.html", "Sprelo", 760, 600, 520, 420, true, std::nullopt};
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(WebViewShell, WithoutARuntimeOpeningSettingsLogsAndTellsWhereToGetIt) {
+  install_ui_table("en", {});
+  testing::TempDir data;
+  RecordingDialogs dialogs;
+  WebViewShell shell(small_content(), [](IpcCall, IpcResolver) { return false; }, dialogs, data.path());
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    EXPECT_FALSE(shell.build_window(MAIN_SPEC));
+    EXPECT_FALSE(shell.has_window("main"));
+    // Nothing is shown while the call that opened the window runs.
+    EXPECT_EQ(dialogs.told.size(), static_cast<std::size_t>(attempt - 1));
+    shell.exit(0);
+    EXPECT_EQ(shell.run_event_loop(), 0);
+    ASSERT_EQ(dialogs.told.size(), static_cast<std::size_t>(attempt));
+  }
+  EXPECT_EQ(dialogs.told[0].caption, "Sprelo");
+  EXPECT_EQ(dialogs.told[0].text, webview_unavailable_message(0x80070002u));
+  EXPECT_NE(dialogs.told[0].text.find("0x80070002"), std::string::npos);
+  EXPECT_NE(dialogs.told[0].text.find(WEBVIEW2_RUNTIME_URL), std::string::npos);
+  EXPECT_EQ(dialogs.told[0].icon, Dialogs::Icon::Error);
+
+  const std::string log = read_text(data.path() / "logs" / "sprelo.log");
+  const std::string line =
+      "webview: environment failed with 0x80070002: no WebView2Loader.dll beside the program and no installed "
+      "WebView2 Runtime";
+  const std::size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(line, first + 1), std::string::npos) << "each attempt is logged";
+}
+
+TEST(WebViewShell, RunsHandedWorkOnItsOwnThreadAndEndsWithTheExitCode) {
+  testing::TempDir data;
+  RecordingDialogs dialogs;
+  WebViewShell shell(small_content(), [](IpcCall, IpcResolver) { return false; }, dialogs, data.path());
+  const std::thread::id main = std::this_thread::get_id();
+  std::vector<std::thread::id> ran_on;
+  std::thread other([&] {
+    shell.run_on_main_thread([&] { ran_on.push_back(std::this_thread::get_id()); });
+    shell.emit("hotkey-live", "null");
+    shell.exit(7);
+  });
+  EXPECT_EQ(shell.run_event_loop(), 7);
+  other.join();
+  EXPECT_EQ(ran_on, std::vector<std::thread::id>{main});
+  EXPECT_TRUE(dialogs.told.empty());
+}
+
+}  // namespace
+}  // namespace sprelo

@@ -6,6 +6,7 @@
 // stand-in records every call so the decisions above it run on Linux.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -97,5 +98,20 @@ class WebShell : public EventSink {
   // n x n pixels of red, green, blue and straight alpha.
   virtual void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) = 0;
 };
+
+// --- The shell's life, as the program takes part in it ---
+
+// Called once on the main thread when the shell is ready, with the
+// application; an error stops the process with the error's text.
+using SetupHook = std::function<std::expected<void, std::string>(WebShell& app)>;
+
+// The event loop is about to end: with the code of an exit the program asked
+// for, or without one when the last window has closed.
+struct ExitRequest {
+  std::optional<int> code;
+};
+
+// Called on the main thread for each exit request; true lets the loop end.
+using RunEventHandler = std::function<bool(const ExitRequest& request)>;
 
 }  // namespace sprelo

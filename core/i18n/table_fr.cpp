@@ -6,6 +6,11 @@ namespace sprelo {
 // no-break space before ";", "!" and "?" (\u202f).
 extern const std::string_view FRENCH_UI_TABLE = R"json({
   "credentials.refused": "Le gestionnaire d'identifiants de Windows a refusé l'opération (erreur {error})",
+  "dialog.already_running.windows": "Sprelo est déjà en cours d'exécution.\n\nSon icône se trouve dans la zone de notification près de l'horloge, peut-être sous la flèche ^. Faites un clic droit dessus pour les paramètres, ou appuyez sur votre raccourci pour dicter.",
+  "dialog.cpu_unsupported": "Sprelo ne peut pas fonctionner sur ce PC.\n\nSon moteur vocal exige un processeur compatible AVX2, ce qui n'est pas le cas de celui-ci. C'est une limite matérielle que les paramètres de Sprelo ne peuvent pas contourner.",
+  "dialog.restart.title": "Sprelo doit redémarrer",
+  "dialog.restart.model": "Sprelo utilise encore {from} et continuera de l'utiliser jusqu'à son redémarrage.\n\nLe modèle vocal est chargé une seule fois, au démarrage de Sprelo\u00a0: le passage à {to} ne peut donc pas prendre effet pendant son exécution.\n\nRedémarrer maintenant et utiliser {to}\u202f?\nChoisissez Non pour continuer avec {from}. Vos autres modifications sont enregistrées dans tous les cas.",
+  "dialog.restart.threads": "Sprelo utilise encore le nombre de threads avec lequel il a démarré.\n\nLes threads de travail sont fixés au chargement du modèle vocal\u00a0: le nouveau nombre ne peut donc pas prendre effet pendant l'exécution de Sprelo.\n\nRedémarrer maintenant pour l'appliquer\u202f?\nChoisissez Non pour garder le réglage actuel. Vos autres modifications sont enregistrées dans tous les cas.",
   "endpoint.ok": "a répondu et a accepté la clé",
   "endpoint.rejected_key": "a répondu, mais a refusé la clé\u202f; le point de terminaison fonctionne, c'est la clé qui est erronée ou absente",
   "endpoint.rate_limited": "a répondu et la clé est valide, mais ce compte est limité en nombre de requêtes pour le moment\u202f; les offres gratuites comptent par minute",
@@ -24,6 +29,8 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "list.and": "{init} et {last}",
   "log.delete_failed": "impossible de supprimer le journal de diagnostic\u00a0: {error}",
   "machine.pc": "PC",
+  "model.english_only_install": "{name} ne gère que l'anglais\u00a0: les langues choisies seront mal transcrites. Installez un modèle multilingue pour dicter dans ces langues.",
+  "model.english_only_restart": "{name} ne gère que l'anglais\u00a0: les langues choisies seront mal transcrites. Redémarrez Sprelo pour charger {next}.",
   "model.quality.recommended": "recommandé pour votre machine",
   "model.quality.fallback": "solution de repli pour un matériel limité, précision nettement moindre",
   "model.quality.slow": "lent sur cette machine, plus à l'aise avec un processeur ou une carte graphique plus rapide",

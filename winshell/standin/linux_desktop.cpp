@@ -10,6 +10,7 @@
 #include "winshell/standin/memory_credential_store.h"
 #include "winshell/standin/pixel_canvas.h"
 #include "winshell/standin/recording_key_input.h"
+#include "winshell/standin/scripted_dialogs.h"
 #include "winshell/standin/scripted_system.h"
 #include "winshell/standin/standin_desktop.h"
 #include "winshell/standin/standin_surface.h"
@@ -29,6 +30,9 @@ std::unique_ptr<Clipboard> system_clipboard() { return std::make_unique<MemoryCl
 std::unique_ptr<KeyInput> system_key_input() { return std::make_unique<RecordingKeyInput>(); }
 
 std::unique_ptr<Desktop> system_desktop() { return std::make_unique<StandinDesktop>(); }
+
+// No one to ask: every question is answered No.
+std::unique_ptr<Dialogs> system_dialogs() { return std::make_unique<ScriptedDialogs>(); }
 
 // Linux has none of the desktop services: the in-memory one with nothing scripted.
 std::unique_ptr<System> host_system() { return std::make_unique<ScriptedSystem>(); }

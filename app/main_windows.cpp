@@ -50,7 +50,12 @@ int run_program() {
   add_shell_commands(*table, {current_model_environment, *system, applier.as_seam(),
                               [&restart, shell] { restart_app(*shell, restart); }, shell, DownloadEnvironment{}});
 
-  const StartupServices startup{home,         *dialogs, *system, slots, cpu_has_avx2, sleep_on_this_thread,
+  const StartupServices startup{home,
+                                *system,
+                                *dialogs,
+                                slots,
+                                cpu_has_avx2,
+                                sleep_on_this_thread,
                                 [shell] { return std::expected<RunShell, std::string>(standin_shell(shell)); },
                                 std::cerr};
   const SetupServices setup{home, slots, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -160,6 +160,14 @@ TEST_F(ShellCommands, StatusFollowsTheModelThatRunsOrWouldLoad) {
             resolved(R"({"ready":true,"sentence":"All good! Hold Left Ctrl + Left Win for English.","fix":null})"));
 }
 
+TEST_F(ShellCommands, AnUnreadableSettingsFileFailsTheReadButNotTheStatus) {
+  testing::write_file_bytes(home_.path() / "settings.json", "{ not json");
+  const IpcAnswer settings = call("get_settings");
+  EXPECT_FALSE(settings.ok);
+  EXPECT_TRUE(settings.text.starts_with("settings: parse ")) << settings.text;
+  EXPECT_TRUE(call("get_status").ok);
+}
+
 TEST_F(ShellCommands, AppInfoFindsModelFilesByExtensionInAnyCase) {
   const auto has_model = [&] { return call("get_app_info").text.find(R"("has_model":true)") != std::string::npos; };
   std::filesystem::create_directories(models_dir(home_.path()));

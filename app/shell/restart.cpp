@@ -5,6 +5,7 @@
 #include <format>
 #include <variant>
 
+#include "core/base/clock.h"
 #include "core/os/os.h"
 
 namespace sprelo {

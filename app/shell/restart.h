@@ -6,13 +6,11 @@
 // mutex again so that no second copy can start beside it.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "app/shell/app_slots.h"
-#include "core/base/clock.h"
 #include "winshell/system.h"
 #include "winshell/web_shell.h"
 

@@ -8,6 +8,9 @@ namespace {
 constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"credentials.refused", "Windows credential storage refused this (error {error})"},
 
+    {"dialog.history_off", "Stop keeping recent dictations, and delete the ones already saved?"},
+    {"dialog.history_title", "Sprelo history"},
+
     {"endpoint.ok", "answered, and accepted the key"},
     {"endpoint.rejected_key", "answered, but refused the key; the endpoint is fine and the key is wrong or missing"},
     {"endpoint.rate_limited",
@@ -32,6 +35,8 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"log.delete_failed", "could not delete the diagnostic log: {error}"},
 
     {"machine.pc", "PC"},
+
+    {"manual.title", "Sprelo user manual"},
 
     {"model.quality.recommended", "recommended for your machine"},
     {"model.quality.fallback", "fallback for limited hardware, accuracy is noticeably lower"},
@@ -59,6 +64,8 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"notice.not_inserted_retry", "Not inserted, tap the hotkey to retry"},
     {"notice.transcribe_retry", "Could not transcribe, tap to retry"},
 
+    {"open.failed", "could not open {place}: {error}"},
+
     {"pair.restart",
      "Sprelo is still using {loaded}, which is English-only, so the hotkey refuses {langs} for now. {serving} is on "
      "this PC and serves {langs}. Restart Sprelo to start using it."},
@@ -85,6 +92,26 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"status.ready", "All good! {how}"},
     {"status.ready.hold_one", "Hold {hotkey} for {lang}."},
     {"status.ready.hold_two", "Hold {hotkey} for {lang}, Shift + {hotkey} for {lang2}."},
+
+    {"tray.routing", "Sending to your own endpoint, off this device"},
+    {"tray.lang.primary", "Hotkey: {lang}"},
+    {"tray.lang.secondary", "Shift + hotkey: {lang}"},
+    {"tray.lang.swap", "Swap them"},
+    {"tray.mode.hold", "Hold to talk"},
+    {"tray.mode.toggle", "Press to start, press again to stop"},
+    {"tray.history", "Keep history on this device"},
+    {"tray.manual", "User manual"},
+    {"tray.open", "Open Sprelo"},
+    {"tray.quit", "Quit Sprelo"},
+    {"tray.tip.starting", "Sprelo. Starting, the hotkey is not ready yet"},
+    {"tray.tip.one", "Sprelo. Dictates in {lang}"},
+    {"tray.tip.two", "Sprelo. Hotkey: {lang}, Shift: {lang2}"},
+    {"tray.tip.routed", "{base}. Sending to your own endpoint, off this device"},
+    {"tray.tip.ended", "Sprelo. Dictation is not running: {reason}"},
+    {"tray.ended.settings", "the settings file could not be read"},
+    {"tray.ended.microphone", "no microphone could be opened"},
+    {"tray.ended.engine", "the speech engine did not start"},
+    {"tray.ended.window", "its window could not be created"},
 });
 
 }  // namespace

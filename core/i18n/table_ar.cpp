@@ -4,6 +4,8 @@ namespace sprelo {
 
 extern const std::string_view ARABIC_UI_TABLE = R"json({
   "credentials.refused": "رفض مخزن بيانات الاعتماد في Windows هذه العملية (الخطأ {error})",
+  "dialog.history_off": "هل تريد إيقاف الاحتفاظ بالإملاءات الأخيرة وحذف المحفوظ منها؟",
+  "dialog.history_title": "سجل Sprelo",
   "endpoint.ok": "استجاب وقبل المفتاح",
   "endpoint.rejected_key": "استجاب لكنه رفض المفتاح؛ نقطة الاتصال سليمة، والمفتاح خاطئ أو مفقود",
   "endpoint.rate_limited": "استجاب والمفتاح صالح، لكن هذا الحساب بلغ حد الطلبات حاليًا؛ الباقات المجانية تحسب الطلبات بالدقيقة",
@@ -22,6 +24,7 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "list.and": "{init} و{last}",
   "log.delete_failed": "تعذّر حذف سجل التشخيص: {error}",
   "machine.pc": "الحاسوب",
+  "manual.title": "دليل مستخدم Sprelo",
   "model.quality.recommended": "موصى به لجهازك",
   "model.quality.fallback": "بديل للأجهزة محدودة الإمكانات، ودقته أقل بشكل ملحوظ",
   "model.quality.slow": "بطيء على هذا الجهاز، ويعمل بشكل أفضل مع معالج أو بطاقة رسومات أسرع",
@@ -45,6 +48,7 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "notice.capture_failed": "لم يبدأ الميكروفون",
   "notice.not_inserted_retry": "لم يُدرج النص، اضغط مفتاح الاختصار لإعادة المحاولة",
   "notice.transcribe_retry": "تعذّر النسخ، اضغط لإعادة المحاولة",
+  "open.failed": "تعذّر فتح {place}: {error}",
   "pair.restart": "لا يزال Sprelo يعمل على {loaded}، وهو نموذج للإنجليزية فقط، لذا يرفض مفتاح الاختصار الإملاء باللغة {langs} حاليًا. يوجد {serving} على هذا الحاسوب ويدعم اللغة {langs}. أعد تشغيل Sprelo لبدء استخدامه.",
   "pair.restart_button": "أعد تشغيل Sprelo الآن",
   "pair.download_none": "لا يوجد نموذج كلام على هذا {machine} بعد، لذا لا يمكن الإملاء بمفتاح الاختصار. نزّل {rec_file} أدناه. عند انتهاء التنزيل، سيبدأ Sprelo باستخدامه.",
@@ -62,7 +66,26 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "status.mismatch": "اللغة والنموذج غير متوافقين: تحتاج اللغة {lang} إلى نموذج متعدد اللغات. غيّر النموذج من هنا.",
   "status.ready": "كل شيء جاهز! {how}",
   "status.ready.hold_one": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}.",
-  "status.ready.hold_two": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}، وعلى Shift + {hotkey} للإملاء باللغة {lang2}."
+  "status.ready.hold_two": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}، وعلى Shift + {hotkey} للإملاء باللغة {lang2}.",
+  "tray.routing": "يُرسل إلى نقطة الاتصال الخاصة بك، خارج هذا الجهاز",
+  "tray.lang.primary": "مفتاح الاختصار: {lang}",
+  "tray.lang.secondary": "Shift + مفتاح الاختصار: {lang}",
+  "tray.lang.swap": "تبديلهما",
+  "tray.mode.hold": "اضغط مطولًا للتحدث",
+  "tray.mode.toggle": "اضغط للبدء، واضغط مرة أخرى للإيقاف",
+  "tray.history": "الاحتفاظ بالسجل على هذا الجهاز",
+  "tray.manual": "دليل المستخدم",
+  "tray.open": "فتح Sprelo",
+  "tray.quit": "إنهاء Sprelo",
+  "tray.tip.starting": "Sprelo. جارٍ البدء، مفتاح الاختصار غير جاهز بعد",
+  "tray.tip.one": "Sprelo. يُملي باللغة {lang}",
+  "tray.tip.two": "Sprelo. مفتاح الاختصار: {lang}، Shift: {lang2}",
+  "tray.tip.routed": "{base}. يُرسل إلى نقطة الاتصال الخاصة بك، خارج هذا الجهاز",
+  "tray.tip.ended": "Sprelo. الإملاء لا يعمل: {reason}",
+  "tray.ended.settings": "تعذّرت قراءة ملف الإعدادات",
+  "tray.ended.microphone": "تعذّر فتح أي ميكروفون",
+  "tray.ended.engine": "لم يبدأ محرك الكلام",
+  "tray.ended.window": "تعذّر إنشاء نافذته"
 })json";
 
 }  // namespace sprelo

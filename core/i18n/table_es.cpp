@@ -4,6 +4,8 @@ namespace sprelo {
 
 extern const std::string_view SPANISH_UI_TABLE = R"json({
   "credentials.refused": "El almacén de credenciales de Windows lo rechazó (error {error})",
+  "dialog.history_off": "¿Dejar de guardar los dictados recientes y borrar los que ya están guardados?",
+  "dialog.history_title": "Historial de Sprelo",
   "endpoint.ok": "respondió y aceptó la clave",
   "endpoint.rejected_key": "respondió, pero rechazó la clave; el punto de conexión funciona bien y la clave es incorrecta o falta",
   "endpoint.rate_limited": "respondió y la clave es válida, pero esta cuenta tiene ahora mismo un límite de solicitudes; los planes gratuitos las limitan por minuto",
@@ -22,6 +24,7 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "list.and": "{init} y {last}",
   "log.delete_failed": "no se pudo borrar el registro de diagnóstico: {error}",
   "machine.pc": "equipo",
+  "manual.title": "Manual de usuario de Sprelo",
   "model.quality.recommended": "recomendado para tu equipo",
   "model.quality.fallback": "alternativa para hardware limitado; la precisión es notablemente menor",
   "model.quality.slow": "lento en este equipo; va mejor con una CPU o una GPU más rápida",
@@ -45,6 +48,7 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "notice.capture_failed": "El micrófono no se puso en marcha",
   "notice.not_inserted_retry": "No se insertó, pulsa el atajo para reintentar",
   "notice.transcribe_retry": "No se pudo transcribir, pulsa para reintentar",
+  "open.failed": "no se pudo abrir {place}: {error}",
   "pair.restart": "Sprelo sigue usando {loaded}, que solo entiende inglés, así que por ahora el atajo no acepta dictados en {langs}. {serving} ya está en este equipo y sirve para dictar en {langs}. Reinicia Sprelo para empezar a usarlo.",
   "pair.restart_button": "Reiniciar Sprelo ahora",
   "pair.download_none": "Todavía no hay ningún modelo de voz en este {machine}, así que el atajo no puede dictar. Descarga {rec_file} aquí abajo. Cuando termine, Sprelo empezará a usarlo.",
@@ -59,7 +63,26 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "status.mismatch": "El idioma y el modelo no encajan: para {lang} hace falta un modelo multilingüe. Cambia el modelo aquí.",
   "status.ready": "¡Todo listo! {how}",
   "status.ready.hold_one": "Mantén pulsado {hotkey} para dictar en {lang}.",
-  "status.ready.hold_two": "Mantén pulsado {hotkey} para dictar en {lang} y Mayús + {hotkey} para dictar en {lang2}."
+  "status.ready.hold_two": "Mantén pulsado {hotkey} para dictar en {lang} y Mayús + {hotkey} para dictar en {lang2}.",
+  "tray.routing": "Enviando a tu propio endpoint, fuera de este dispositivo",
+  "tray.lang.primary": "Atajo: {lang}",
+  "tray.lang.secondary": "Mayús + atajo: {lang}",
+  "tray.lang.swap": "Intercambiarlos",
+  "tray.mode.hold": "Mantén pulsado para hablar",
+  "tray.mode.toggle": "Pulsa para empezar y otra vez para parar",
+  "tray.history": "Guardar el historial en este dispositivo",
+  "tray.manual": "Manual de usuario",
+  "tray.open": "Abrir Sprelo",
+  "tray.quit": "Salir de Sprelo",
+  "tray.tip.starting": "Sprelo. Iniciando, el atajo aún no está listo",
+  "tray.tip.one": "Sprelo. Dicta en {lang}",
+  "tray.tip.two": "Sprelo. Atajo: {lang}, Mayús: {lang2}",
+  "tray.tip.routed": "{base}. Enviando a tu propio endpoint, fuera de este dispositivo",
+  "tray.tip.ended": "Sprelo. El dictado no está funcionando: {reason}",
+  "tray.ended.settings": "no se pudo leer el archivo de configuración",
+  "tray.ended.microphone": "no se pudo abrir ningún micrófono",
+  "tray.ended.engine": "el motor de voz no se inició",
+  "tray.ended.window": "no se pudo crear su ventana"
 })json";
 
 }  // namespace sprelo

@@ -6,6 +6,8 @@ namespace sprelo {
 // no-break space before ";", "!" and "?" (\u202f).
 extern const std::string_view FRENCH_UI_TABLE = R"json({
   "credentials.refused": "Le gestionnaire d'identifiants de Windows a refusé l'opération (erreur {error})",
+  "dialog.history_off": "Ne plus conserver les dictées récentes et supprimer celles déjà enregistrées ?",
+  "dialog.history_title": "Historique de Sprelo",
   "endpoint.ok": "a répondu et a accepté la clé",
   "endpoint.rejected_key": "a répondu, mais a refusé la clé\u202f; le point de terminaison fonctionne, c'est la clé qui est erronée ou absente",
   "endpoint.rate_limited": "a répondu et la clé est valide, mais ce compte est limité en nombre de requêtes pour le moment\u202f; les offres gratuites comptent par minute",
@@ -24,6 +26,7 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "list.and": "{init} et {last}",
   "log.delete_failed": "impossible de supprimer le journal de diagnostic\u00a0: {error}",
   "machine.pc": "PC",
+  "manual.title": "Manuel d’utilisation de Sprelo",
   "model.quality.recommended": "recommandé pour votre machine",
   "model.quality.fallback": "solution de repli pour un matériel limité, précision nettement moindre",
   "model.quality.slow": "lent sur cette machine, plus à l'aise avec un processeur ou une carte graphique plus rapide",
@@ -47,6 +50,7 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "notice.capture_failed": "Le micro n'a pas démarré",
   "notice.not_inserted_retry": "Non inséré, appuyez sur le raccourci pour réessayer",
   "notice.transcribe_retry": "Transcription impossible, appuyez pour réessayer",
+  "open.failed": "impossible d’ouvrir {place} : {error}",
   "pair.restart": "Sprelo utilise encore {loaded}, qui ne comprend que l'anglais\u00a0: pour l'instant, le raccourci refuse donc de dicter en {langs}. {serving} est sur ce PC et permet de dicter en {langs}. Redémarrez Sprelo pour commencer à l'utiliser.",
   "pair.restart_button": "Redémarrer Sprelo maintenant",
   "pair.download_none": "Aucun modèle vocal n'est encore présent sur ce {machine}, le raccourci ne peut donc pas dicter. Téléchargez {rec_file} ci-dessous. Une fois le téléchargement terminé, Sprelo commencera à l'utiliser.",
@@ -61,7 +65,26 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "status.mismatch": "La langue et le modèle ne vont pas ensemble\u00a0: pour dicter en {lang}, il faut un modèle multilingue. Changez de modèle ici.",
   "status.ready": "Tout est prêt\u202f! {how}",
   "status.ready.hold_one": "Maintenez {hotkey} pour dicter en {lang}.",
-  "status.ready.hold_two": "Maintenez {hotkey} pour dicter en {lang}, Maj + {hotkey} pour dicter en {lang2}."
+  "status.ready.hold_two": "Maintenez {hotkey} pour dicter en {lang}, Maj + {hotkey} pour dicter en {lang2}.",
+  "tray.routing": "Envoi vers votre propre point d’accès, hors de cet appareil",
+  "tray.lang.primary": "Raccourci : {lang}",
+  "tray.lang.secondary": "Maj + raccourci : {lang}",
+  "tray.lang.swap": "Les inverser",
+  "tray.mode.hold": "Maintenir pour parler",
+  "tray.mode.toggle": "Appuyer pour commencer, appuyer à nouveau pour arrêter",
+  "tray.history": "Conserver l’historique sur cet appareil",
+  "tray.manual": "Manuel d’utilisation",
+  "tray.open": "Ouvrir Sprelo",
+  "tray.quit": "Quitter Sprelo",
+  "tray.tip.starting": "Sprelo. Démarrage, le raccourci n’est pas encore prêt",
+  "tray.tip.one": "Sprelo. Dicte en {lang}",
+  "tray.tip.two": "Sprelo. Raccourci : {lang}, Maj : {lang2}",
+  "tray.tip.routed": "{base}. Envoi vers votre propre point d’accès, hors de cet appareil",
+  "tray.tip.ended": "Sprelo. La dictée ne fonctionne pas : {reason}",
+  "tray.ended.settings": "le fichier de réglages est illisible",
+  "tray.ended.microphone": "aucun microphone n’a pu être ouvert",
+  "tray.ended.engine": "le moteur vocal n’a pas démarré",
+  "tray.ended.window": "sa fenêtre n’a pas pu être créée"
 })json";
 
 }  // namespace sprelo

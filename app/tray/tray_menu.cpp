@@ -76,12 +76,16 @@ std::string tray_tooltip_text(const Settings& settings, const TrayState& state) 
                           {{"reason", runtime_end_text(*state.runtime_end)}});
   }
   if (!state.hotkey_live) return translate("tray.tip.starting", "Sprelo. Starting, the hotkey is not ready yet");
-  const std::string primary = language_display_name(settings.primary_language);
-  std::string base =
-      settings.secondary_language
-          ? translate_with("tray.tip.two", "Sprelo. Hotkey: {lang}, Shift: {lang2}",
-                           {{"lang", primary}, {"lang2", language_display_name(*settings.secondary_language)}})
-          : translate_with("tray.tip.one", "Sprelo. Dictates in {lang}", {{"lang", primary}});
+  // The two texts are filled apart: one expression with both placeholder
+  // lists gives GCC a false alarm about a dangling temporary.
+  Placeholders names = {{"lang", language_display_name(settings.primary_language)}};
+  std::string base;
+  if (settings.secondary_language) {
+    names.push_back({"lang2", language_display_name(*settings.secondary_language)});
+    base = translate_with("tray.tip.two", "Sprelo. Hotkey: {lang}, Shift: {lang2}", names);
+  } else {
+    base = translate_with("tray.tip.one", "Sprelo. Dictates in {lang}", names);
+  }
   if (!state.sends_off_device) return base;
   return translate_with("tray.tip.routed", "{base}. Sending to your own endpoint, off this device",
                         {{"base", std::move(base)}});

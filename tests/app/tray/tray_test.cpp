@@ -104,9 +104,8 @@ TEST_F(TrayActions, EachSettingEntryChangesSettingsJsonAndTellsThePages) {
       EXPECT_EQ(dialogs.questions[0],
                 "Sprelo history | Stop keeping recent dictations, and delete the ones already saved?");
     }
-    const std::vector<WebShellDouble::Event> expected_events =
-        c.after == c.before ? std::vector<WebShellDouble::Event>{}
-                            : std::vector<WebShellDouble::Event>{{"settings-changed", event_payload(c.after)}};
+    std::vector<WebShellDouble::Event> expected_events;
+    if (c.after != c.before) expected_events.push_back({"settings-changed", event_payload(c.after)});
     EXPECT_EQ(shell.events, expected_events);
     const auto lines = shell.menu_lines();
     EXPECT_EQ(lines.empty() ? "" : lines.front(), c.first_menu_line);

@@ -101,7 +101,8 @@ class WebShell : public EventSink {
   // process fails, with the window's label.
   virtual void set_window_closed_handler(std::function<void(std::string_view label)> handler) = 0;
   // The native handle of a window, for system dialogs tied to it; none when
-  // there is no such window or the shell cannot give its handle.
+  // there is no such window or the shell cannot give its handle. Safe to
+  // call from any thread.
   virtual std::optional<WindowHandle> native_window(std::string_view label) = 0;
 
   // --- The notification-area icon ---

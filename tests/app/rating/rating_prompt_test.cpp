@@ -1,5 +1,7 @@
 #include "app/rating/rating_prompt.h"
 
+#include "app/rating/rating_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,9 @@
 #include "core/store/diagnostic_log.h"
 #include "core/store/rating.h"
 #include "tests/support/files.h"
+#include "tests/support/ipc_calls.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/web_shell_double.h"
 #include "winshell/standin/scripted_store_rating.h"
 
 namespace sprelo {
@@ -113,6 +117,35 @@ TEST(OpenRatingPage, OpensTheListingsReviewLinkOrSaysWhyNot) {
             "could not open the Microsoft Store: The system cannot find the file specified.");
   EXPECT_EQ(open_rating_page(store, "").error(), "could not open the Microsoft Store: this build names no Store listing");
   EXPECT_EQ(store.opened_links().size(), 2u);
+}
+
+TEST(RatingCommands, AskOverTheCallingWindowAndOpenTheReviewPage) {
+  testing::TempDir dir;
+  ASSERT_TRUE(save_rating(dir.path(), earned()).has_value());
+  ScriptedStoreRating store;
+  store.answer_dialog(1u);
+  testing::WebShellDouble shell;
+  shell.native_handles["main"] = SETTINGS_WINDOW;
+  auto table = std::make_shared<CommandTable>();
+  add_rating_commands(*table, shell,
+                      {.data_dir = dir.path(),
+                       .package_version = std::string(VERSION),
+                       .store = store,
+                       .now_secs = [] { return NOW; }},
+                      "9ABCDEFGHJKL");
+  TaskRuntime tasks;
+  const IpcHandler handler = invoke_handler(table, tasks);
+
+  EXPECT_EQ(testing::call_command(handler, "maybe_ask_rating", "{}"), testing::resolved("true"));
+  EXPECT_EQ(store.dialog_owners(), std::vector<WindowHandle>{SETTINGS_WINDOW});
+  EXPECT_EQ(testing::call_command(handler, "maybe_ask_rating", "{}"), testing::resolved("false"))
+      << "this version was asked";
+
+  EXPECT_EQ(testing::call_command(handler, "open_rating_page", "{}"),
+            testing::rejected("could not open the Microsoft Store: no shell can be started here"));
+  store.answer_open({});
+  EXPECT_EQ(testing::call_command(handler, "open_rating_page", "{}"), testing::resolved("null"));
+  EXPECT_EQ(store.opened_links().back(), "ms-windows-store://review/?ProductId=9ABCDEFGHJKL");
 }
 
 }  // namespace

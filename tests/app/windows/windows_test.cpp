@@ -1,5 +1,7 @@
 #include "app/windows/windows.h"
 
+#include "app/windows/window_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +10,7 @@
 #include "core/i18n/strings.h"
 #include "core/store/settings_file.h"
 #include "tests/support/files.h"
+#include "tests/support/ipc_calls.h"
 #include "tests/support/web_shell_double.h"
 
 namespace sprelo {
@@ -136,6 +139,19 @@ TEST_F(ManualWindow, AnOpenManualFollowsTheSettingsWithoutAReload) {
   ASSERT_FALSE(shell.operations.empty());
   EXPECT_EQ(shell.operations[0], "manual: navigate https://sprelo.localhost/manual.ar.html");
   EXPECT_EQ(shell.operations[2], "manual: script " + theme_script(Theme::System) + lang_dir_script("ar", "rtl"));
+}
+
+TEST_F(ManualWindow, ThePagesCommandOpensTheManualOnTheMainThread) {
+  auto table = std::make_shared<CommandTable>();
+  add_window_commands(*table, shell, sources);
+  TaskRuntime tasks;
+  const IpcHandler handler = invoke_handler(table, tasks);
+
+  EXPECT_EQ(testing::call_command(handler, "open_manual", "{}"), testing::resolved("null"));
+  EXPECT_TRUE(shell.windows.empty()) << "nothing is built off the main thread";
+  shell.run_queued();
+  ASSERT_TRUE(shell.has_window("manual"));
+  EXPECT_EQ(shell.windows["manual"].spec.page, "manual.html");
 }
 
 }  // namespace

@@ -33,10 +33,14 @@ std::expected<void, std::string> Tray::build_tray_menu(const Settings& settings)
 }
 
 TrayState Tray::state_for(const Settings& settings) {
-  const int end = runtime_end_.load();
+  std::optional<std::string> ended;
+  {
+    std::lock_guard lock(runtime_ended_lock_);
+    ended = runtime_ended_;
+  }
   return {.hotkey_live = hotkey_live(),
           .sends_off_device = sends_off_device(services_.credentials, settings.byo.cleanup, settings.byo.stt),
-          .runtime_end = end < 0 ? std::nullopt : std::optional(static_cast<RuntimeEnd>(end))};
+          .runtime_ended = std::move(ended)};
 }
 
 void Tray::refresh_tray() {
@@ -54,8 +58,11 @@ void Tray::on_hotkey_live() {
   services_.shell.emit(HOTKEY_LIVE_EVENT, "null");
 }
 
-void Tray::on_runtime_ended(RuntimeEnd reason) {
-  runtime_end_.store(static_cast<int>(reason));
+void Tray::on_runtime_ended(std::string reason) {
+  {
+    std::lock_guard lock(runtime_ended_lock_);
+    runtime_ended_ = std::move(reason);
+  }
   services_.shell.run_on_main_thread([this] { refresh_tray(); });
 }
 

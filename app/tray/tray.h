@@ -9,6 +9,8 @@
 #include <atomic>
 #include <expected>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,9 +69,10 @@ class Tray {
   // refreshes the tray on the main thread and tells the pages "hotkey-live".
   void on_hotkey_live();
 
-  // From the runtime thread when it ends before dictation begins: the
-  // tooltip says from then on that dictation is not running, and why.
-  void on_runtime_ended(RuntimeEnd reason);
+  // From the runtime thread when dictation will not run in this process
+  // (its start failed, or it has no microphone or keyboard hook): the tooltip
+  // says from then on that dictation is not running, with the reason's text.
+  void on_runtime_ended(std::string reason);
 
   // From the pill's thread when the colour theme changed: schedules
   // refresh_tray_icon on the main thread.
@@ -97,7 +100,8 @@ class Tray {
   bool save(const Settings& settings, std::string_view failure_line);
 
   TrayServices services_;
-  std::atomic<int> runtime_end_{-1};  // a RuntimeEnd, or -1 while the runtime has not ended
+  std::mutex runtime_ended_lock_;
+  std::optional<std::string> runtime_ended_;
 };
 
 }  // namespace sprelo

@@ -22,24 +22,6 @@ TrayMenuEntry separator() { return {}; }
 
 }  // namespace
 
-RuntimeEnd runtime_end_for(const EngineError& engine_start_failure) {
-  return engine_start_failure.kind() == EngineError::Kind::Audio ? RuntimeEnd::NoMicrophone : RuntimeEnd::EngineFailed;
-}
-
-std::string runtime_end_text(RuntimeEnd reason) {
-  switch (reason) {
-    case RuntimeEnd::SettingsUnreadable:
-      return translate("tray.ended.settings", "the settings file could not be read");
-    case RuntimeEnd::NoMicrophone:
-      return translate("tray.ended.microphone", "no microphone could be opened");
-    case RuntimeEnd::EngineFailed:
-      return translate("tray.ended.engine", "the speech engine did not start");
-    case RuntimeEnd::WindowFailed:
-      break;
-  }
-  return translate("tray.ended.window", "its window could not be created");
-}
-
 std::vector<TrayMenuEntry> tray_menu_entries(const Settings& settings, bool sends_off_device) {
   std::vector<TrayMenuEntry> entries;
   if (sends_off_device) {
@@ -71,9 +53,9 @@ std::vector<TrayMenuEntry> tray_menu_entries(const Settings& settings, bool send
 }
 
 std::string tray_tooltip_text(const Settings& settings, const TrayState& state) {
-  if (state.runtime_end) {
+  if (state.runtime_ended) {
     return translate_with("tray.tip.ended", "Sprelo. Dictation is not running: {reason}",
-                          {{"reason", runtime_end_text(*state.runtime_end)}});
+                          {{"reason", *state.runtime_ended}});
   }
   if (!state.hotkey_live) return translate("tray.tip.starting", "Sprelo. Starting, the hotkey is not ready yet");
   // The two texts are filled apart: one expression with both placeholder

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/outcomes.h"
 #include "core/store/settings.h"
 #include "winshell/web_shell.h"
 
@@ -26,21 +25,11 @@ inline constexpr std::string_view TRAY_MANUAL = "manual";
 inline constexpr std::string_view TRAY_OPEN = "open";
 inline constexpr std::string_view TRAY_QUIT = "quit";
 
-// Why the runtime thread ended before dictation could begin.
-enum class RuntimeEnd { SettingsUnreadable, NoMicrophone, EngineFailed, WindowFailed };
-
-// The reason for an engine that did not start: a microphone failure names
-// the microphone, any other failure the engine.
-RuntimeEnd runtime_end_for(const EngineError& engine_start_failure);
-
-// The reason's short text, as the tooltip ends with it.
-std::string runtime_end_text(RuntimeEnd reason);
-
 // What the tray tells besides the stored settings.
 struct TrayState {
   bool hotkey_live = false;
   bool sends_off_device = false;          // an own endpoint in use lies off this machine
-  std::optional<RuntimeEnd> runtime_end;  // the runtime thread has ended
+  std::optional<std::string> runtime_ended;  // why dictation will not run in this process
 };
 
 // The entries, top to bottom: the routing line and a separator when

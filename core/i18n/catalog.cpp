@@ -108,10 +108,6 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"tray.tip.two", "Sprelo. Hotkey: {lang}, Shift: {lang2}"},
     {"tray.tip.routed", "{base}. Sending to your own endpoint, off this device"},
     {"tray.tip.ended", "Sprelo. Dictation is not running: {reason}"},
-    {"tray.ended.settings", "the settings file could not be read"},
-    {"tray.ended.microphone", "no microphone could be opened"},
-    {"tray.ended.engine", "the speech engine did not start"},
-    {"tray.ended.window", "its window could not be created"},
 });
 
 }  // namespace

@@ -81,11 +81,7 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "tray.tip.one": "Sprelo. يُملي باللغة {lang}",
   "tray.tip.two": "Sprelo. مفتاح الاختصار: {lang}، Shift: {lang2}",
   "tray.tip.routed": "{base}. يُرسل إلى نقطة الاتصال الخاصة بك، خارج هذا الجهاز",
-  "tray.tip.ended": "Sprelo. الإملاء لا يعمل: {reason}",
-  "tray.ended.settings": "تعذّرت قراءة ملف الإعدادات",
-  "tray.ended.microphone": "تعذّر فتح أي ميكروفون",
-  "tray.ended.engine": "لم يبدأ محرك الكلام",
-  "tray.ended.window": "تعذّر إنشاء نافذته"
+  "tray.tip.ended": "Sprelo. الإملاء لا يعمل: {reason}"
 })json";
 
 }  // namespace sprelo

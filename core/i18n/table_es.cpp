@@ -78,11 +78,7 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "tray.tip.one": "Sprelo. Dicta en {lang}",
   "tray.tip.two": "Sprelo. Atajo: {lang}, Mayús: {lang2}",
   "tray.tip.routed": "{base}. Enviando a tu propio endpoint, fuera de este dispositivo",
-  "tray.tip.ended": "Sprelo. El dictado no está funcionando: {reason}",
-  "tray.ended.settings": "no se pudo leer el archivo de configuración",
-  "tray.ended.microphone": "no se pudo abrir ningún micrófono",
-  "tray.ended.engine": "el motor de voz no se inició",
-  "tray.ended.window": "no se pudo crear su ventana"
+  "tray.tip.ended": "Sprelo. El dictado no está funcionando: {reason}"
 })json";
 
 }  // namespace sprelo

@@ -80,11 +80,7 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "tray.tip.one": "Sprelo. Dicte en {lang}",
   "tray.tip.two": "Sprelo. Raccourci : {lang}, Maj : {lang2}",
   "tray.tip.routed": "{base}. Envoi vers votre propre point d’accès, hors de cet appareil",
-  "tray.tip.ended": "Sprelo. La dictée ne fonctionne pas : {reason}",
-  "tray.ended.settings": "le fichier de réglages est illisible",
-  "tray.ended.microphone": "aucun microphone n’a pu être ouvert",
-  "tray.ended.engine": "le moteur vocal n’a pas démarré",
-  "tray.ended.window": "sa fenêtre n’a pas pu être créée"
+  "tray.tip.ended": "Sprelo. La dictée ne fonctionne pas : {reason}"
 })json";
 
 }  // namespace sprelo

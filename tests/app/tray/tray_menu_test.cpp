@@ -40,8 +40,8 @@ Settings languages(Language primary, std::optional<Language> secondary, bool tog
   return settings;
 }
 
-TrayState state(bool live, bool off_device = false, std::optional<RuntimeEnd> end = std::nullopt) {
-  return {.hotkey_live = live, .sends_off_device = off_device, .runtime_end = end};
+TrayState state(bool live, bool off_device = false, std::optional<std::string> ended = std::nullopt) {
+  return {.hotkey_live = live, .sends_off_device = off_device, .runtime_ended = std::move(ended)};
 }
 
 class TrayMenu : public ::testing::Test {
@@ -79,19 +79,19 @@ TEST_F(TrayMenu, EntriesAndTooltipFollowSettingsAndStateInEnglishAndArabic) {
         "Open Sprelo", "Quit Sprelo"},
        "Sprelo. Starting, the hotkey is not ready yet"},
       {"runtime ended", "en", languages(Language::English, std::nullopt),
-       state(false, false, RuntimeEnd::NoMicrophone), plain_tail,
-       "Sprelo. Dictation is not running: no microphone could be opened"},
+       state(false, false, "core init failed: audio: no input device"), plain_tail,
+       "Sprelo. Dictation is not running: core init failed: audio: no input device"},
       {"Arabic, two languages", "ar", languages(Language::Arabic, Language::French), state(true),
        {"مفتاح الاختصار: العربية (info)", "Shift + مفتاح الاختصار: الفرنسية (info)", "تبديلهما", "-",
         "[x] اضغط مطولًا للتحدث", "[ ] اضغط للبدء، واضغط مرة أخرى للإيقاف", "[x] الاحتفاظ بالسجل على هذا الجهاز", "-",
         "دليل المستخدم", "فتح Sprelo", "إنهاء Sprelo"},
        "Sprelo. مفتاح الاختصار: العربية، Shift: الفرنسية"},
       {"Arabic, off the device, then ended", "ar", languages(Language::English, std::nullopt),
-       state(true, true, RuntimeEnd::EngineFailed),
+       state(true, true, "runtime window creation failed"),
        {"يُرسل إلى نقطة الاتصال الخاصة بك، خارج هذا الجهاز (info)", "-", "[x] اضغط مطولًا للتحدث",
         "[ ] اضغط للبدء، واضغط مرة أخرى للإيقاف", "[x] الاحتفاظ بالسجل على هذا الجهاز", "-", "دليل المستخدم",
         "فتح Sprelo", "إنهاء Sprelo"},
-       "Sprelo. الإملاء لا يعمل: لم يبدأ محرك الكلام"},
+       "Sprelo. الإملاء لا يعمل: runtime window creation failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,11 +107,6 @@ TEST_F(TrayMenu, EveryEntryCarriesItsId) {
   EXPECT_EQ(ids_of(entries), (std::vector<std::string>{"routing", "", "lang:primary", "lang:secondary", "lang:swap", "",
                                                        "mode:hold", "mode:toggle", "history:enabled", "", "manual",
                                                        "open", "quit"}));
-}
-
-TEST(RuntimeEndReason, AMicrophoneFailureNamesTheMicrophone) {
-  EXPECT_EQ(runtime_end_for(EngineError::audio("no input device")), RuntimeEnd::NoMicrophone);
-  EXPECT_EQ(runtime_end_for(EngineError::stt("model load: bad file")), RuntimeEnd::EngineFailed);
 }
 
 }  // namespace

@@ -178,9 +178,11 @@ TEST_F(TrayActions, TheTooltipLeavesItsStartingTextWhenTheHotkeyIsLive) {
 TEST_F(TrayActions, AnEndedRuntimeIsToldInTheTooltip) {
   store(with(Language::English, std::nullopt, false, true));
   ASSERT_TRUE(tray.set_up(stored()).has_value());
-  tray.on_runtime_ended(RuntimeEnd::SettingsUnreadable);
+  tray.on_runtime_ended("settings failed: settings: parse settings.json: expected value");
+  EXPECT_EQ(shell.tooltip, "Sprelo. Starting, the hotkey is not ready yet") << "the refresh waits for the main thread";
   shell.run_queued();
-  EXPECT_EQ(shell.tooltip, "Sprelo. Dictation is not running: the settings file could not be read");
+  EXPECT_EQ(shell.tooltip,
+            "Sprelo. Dictation is not running: settings failed: settings: parse settings.json: expected value");
 }
 
 TEST_F(TrayActions, SetUpRoutesTheIconsEventsAndFailsWhenTheMenuIsRefused) {

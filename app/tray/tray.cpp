@@ -1,5 +1,6 @@
 #include "app/tray/tray.h"
 
+#include <atomic>
 #include <print>
 
 #include "core/i18n/strings.h"

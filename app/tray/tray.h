@@ -3,10 +3,9 @@
 // after every change, the actions behind the menu and the icon click, the
 // icon redrawn when the taskbar switches between light and dark, and the two
 // moments of the runtime thread that the tooltip tells: the hotkey is live,
-// or the runtime ended before dictation could begin. Tray failures are
+// or dictation will not run in this process. Tray failures are
 // reported on the standard error stream only; the tray keeps what it showed.
 
-#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <mutex>

@@ -14,6 +14,8 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"dialog.cpu_unsupported",
      "Sprelo cannot run on this PC.\n\nIts speech engine requires a CPU with AVX2 support, which this processor does "
      "not have. This is a hardware limit, not something Sprelo's settings can work around."},
+    {"dialog.history_off", "Stop keeping recent dictations, and delete the ones already saved?"},
+    {"dialog.history_title", "Sprelo history"},
     {"dialog.restart.title", "Sprelo needs to restart"},
     {"dialog.restart.model",
      "Sprelo is still using {from} and will keep using it until it restarts.\n\nThe speech model is loaded once, when "
@@ -49,6 +51,8 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
 
     {"machine.pc", "PC"},
 
+    {"manual.title", "Sprelo user manual"},
+
     {"model.english_only_install",
      "{name} is English-only, so the languages you selected will be mistranscribed. Install a multilingual model to "
      "dictate in them."},
@@ -80,6 +84,8 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"notice.not_inserted_retry", "Not inserted, tap the hotkey to retry"},
     {"notice.transcribe_retry", "Could not transcribe, tap to retry"},
 
+    {"open.failed", "could not open {place}: {error}"},
+
     {"pair.restart",
      "Sprelo is still using {loaded}, which is English-only, so the hotkey refuses {langs} for now. {serving} is on "
      "this PC and serves {langs}. Restart Sprelo to start using it."},
@@ -106,6 +112,22 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"status.ready", "All good! {how}"},
     {"status.ready.hold_one", "Hold {hotkey} for {lang}."},
     {"status.ready.hold_two", "Hold {hotkey} for {lang}, Shift + {hotkey} for {lang2}."},
+
+    {"tray.routing", "Sending to your own endpoint, off this device"},
+    {"tray.lang.primary", "Hotkey: {lang}"},
+    {"tray.lang.secondary", "Shift + hotkey: {lang}"},
+    {"tray.lang.swap", "Swap them"},
+    {"tray.mode.hold", "Hold to talk"},
+    {"tray.mode.toggle", "Press to start, press again to stop"},
+    {"tray.history", "Keep history on this device"},
+    {"tray.manual", "User manual"},
+    {"tray.open", "Open Sprelo"},
+    {"tray.quit", "Quit Sprelo"},
+    {"tray.tip.starting", "Sprelo. Starting, the hotkey is not ready yet"},
+    {"tray.tip.one", "Sprelo. Dictates in {lang}"},
+    {"tray.tip.two", "Sprelo. Hotkey: {lang}, Shift: {lang2}"},
+    {"tray.tip.routed", "{base}. Sending to your own endpoint, off this device"},
+    {"tray.tip.ended", "Sprelo. Dictation is not running: {reason}"},
 });
 
 }  // namespace

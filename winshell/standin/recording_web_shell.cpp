@@ -117,6 +117,9 @@ void RecordingWebShell::set_window_closed_handler(std::function<void(std::string
   window_closed_ = std::move(handler);
 }
 
+// A shell without native windows.
+std::optional<WindowHandle> RecordingWebShell::native_window(std::string_view /*label*/) { return std::nullopt; }
+
 void RecordingWebShell::close_window(std::string_view label) {
   std::function<void(std::string_view)> closed;
   {
@@ -143,6 +146,13 @@ void RecordingWebShell::set_tray_tooltip(std::string_view text) {
 void RecordingWebShell::set_tray_icon(std::span<const std::uint8_t> /*rgba*/, std::uint32_t n) {
   std::lock_guard lock(mutex_);
   tray_icon_size_ = n;
+}
+
+void RecordingWebShell::set_tray_handlers(std::function<void(std::string_view id)> on_menu,
+                                          std::function<void(const TrayIconEvent&)> on_icon) {
+  std::lock_guard lock(mutex_);
+  tray_menu_handler_ = std::move(on_menu);
+  tray_icon_handler_ = std::move(on_icon);
 }
 
 std::vector<RecordingWebShell::Event> RecordingWebShell::events() const {

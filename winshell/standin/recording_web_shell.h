@@ -46,10 +46,13 @@ class RecordingWebShell final : public WebShell {
   bool set_window_title(std::string_view label, std::string_view title) override;
   bool run_window_script(std::string_view label, std::string_view script) override;
   void set_window_closed_handler(std::function<void(std::string_view label)> handler) override;
+  std::optional<WindowHandle> native_window(std::string_view label) override;
 
   std::optional<std::string> set_tray_menu(std::span<const TrayMenuEntry> entries) override;
   void set_tray_tooltip(std::string_view text) override;
   void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) override;
+  void set_tray_handlers(std::function<void(std::string_view id)> on_menu,
+                         std::function<void(const TrayIconEvent&)> on_icon) override;
 
   // --- The event loop ---
   // Runs the main-thread tasks on the calling thread, in order, until an exit
@@ -85,6 +88,8 @@ class RecordingWebShell final : public WebShell {
   std::vector<TrayMenuEntry> tray_menu_;
   std::string tray_tooltip_;
   std::uint32_t tray_icon_size_ = 0;
+  std::function<void(std::string_view)> tray_menu_handler_;
+  std::function<void(const TrayIconEvent&)> tray_icon_handler_;
 };
 
 }  // namespace sprelo

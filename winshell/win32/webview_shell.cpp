@@ -16,6 +16,7 @@
 #include "winshell/web_bridge.h"
 #include "winshell/webview_runtime.h"
 #include "winshell/win32/com_handler.h"
+#include "winshell/win32/tray_host.h"
 #include "winshell/win32/webview2_abi.h"
 #include "winshell/win32/webview2_loader.h"
 #include "winshell/win32/win32_text.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr const wchar_t* WINDOW_CLASS = L"sprelo_web_window";
 constexpr const wchar_t* TASK_WINDOW_CLASS = L"sprelo_web_shell_tasks";
 constexpr UINT MSG_RUN_TASKS = WM_APP + 40;
+// The program's one icon in the notification area.
+constexpr UINT TRAY_ICON_ID = 1;
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 
 // Text that WebView2 allocated, converted and freed.
@@ -88,6 +91,13 @@ struct WebViewShell::State {
   ComRef<wv2::ICoreWebView2Environment> environment;
   std::map<std::string, std::unique_ptr<HostWindow>, std::less<>> windows;
   std::function<void(std::string_view)> closed_handler;
+  // The windows' handles by label, for any thread.
+  std::mutex handles_mutex;
+  std::map<std::string, HWND, std::less<>> handles;
+
+  // None when its window could not be made; then `tray_failure` says why.
+  std::unique_ptr<TrayHost> tray;
+  std::string tray_failure;
 
   State(WebContent content, IpcHandler handler, Dialogs& dialogs, std::filesystem::path data_dir)
       : content(std::move(content)),
@@ -404,6 +414,10 @@ struct WebViewShell::State {
         const std::string label = window->spec.label;
         if (window->controller) state->check(window->controller->Close(), "close");
         state->windows.erase(label);
+        {
+          std::lock_guard lock(state->handles_mutex);
+          state->handles.erase(label);
+        }
         if (state->closed_handler) state->closed_handler(label);
         return 0;
       }
@@ -448,6 +462,13 @@ WebViewShell::WebViewShell(WebContent content, IpcHandler handler, Dialogs& dial
   state_->task_window =
       CreateWindowExW(0, TASK_WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   SetWindowLongPtrW(state_->task_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));
+
+  auto tray = TrayHost::create(TRAY_ICON_ID);
+  if (tray) {
+    state_->tray = std::move(*tray);
+  } else {
+    state_->tray_failure = tray.error();
+  }
 }
 
 WebViewShell::~WebViewShell() {
@@ -455,6 +476,7 @@ WebViewShell::~WebViewShell() {
   for (const auto& [label, window] : state_->windows) open.push_back(window->hwnd);
   state_->closed_handler = nullptr;
   for (HWND hwnd : open) DestroyWindow(hwnd);
+  state_->tray.reset();
   state_->environment.reset();
   DestroyWindow(state_->task_window);
   if (state_->com_initialized) CoUninitialize();
@@ -515,6 +537,10 @@ bool WebViewShell::build_window(const WindowSpec& spec) {
     state.windows.erase(spec.label);
     return false;
   }
+  {
+    std::lock_guard lock(state.handles_mutex);
+    state.handles[spec.label] = made->hwnd;
+  }
   ShowWindow(made->hwnd, SW_SHOW);
   SetForegroundWindow(made->hwnd);
   if (state.runtime == State::Runtime::Ready) state.attach_controller(*made);
@@ -566,12 +592,29 @@ void WebViewShell::set_window_closed_handler(std::function<void(std::string_view
   state_->closed_handler = std::move(handler);
 }
 
-std::optional<std::string> WebViewShell::set_tray_menu(std::span<const TrayMenuEntry>) {
-  return "this shell has no notification-area icon";
+std::optional<WindowHandle> WebViewShell::native_window(std::string_view label) {
+  std::lock_guard lock(state_->handles_mutex);
+  const auto found = state_->handles.find(label);
+  if (found == state_->handles.end()) return std::nullopt;
+  return to_window_handle(found->second);
 }
 
-void WebViewShell::set_tray_tooltip(std::string_view) {}
+std::optional<std::string> WebViewShell::set_tray_menu(std::span<const TrayMenuEntry> entries) {
+  if (!state_->tray) return state_->tray_failure;
+  return state_->tray->set_menu(entries);
+}
 
-void WebViewShell::set_tray_icon(std::span<const std::uint8_t>, std::uint32_t) {}
+void WebViewShell::set_tray_tooltip(std::string_view text) {
+  if (state_->tray) state_->tray->set_tooltip(text);
+}
+
+void WebViewShell::set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) {
+  if (state_->tray) state_->tray->set_icon(rgba, n);
+}
+
+void WebViewShell::set_tray_handlers(std::function<void(std::string_view id)> on_menu,
+                                     std::function<void(const TrayIconEvent&)> on_icon) {
+  if (state_->tray) state_->tray->set_handlers(std::move(on_menu), std::move(on_icon));
+}
 
 }  // namespace sprelo

@@ -6,7 +6,8 @@
 // a window of its own. WebView2 starts with the first window. When its
 // runtime is missing or broken nothing else stops: each attempt to open a
 // window logs the failure and tells the user, with the error code, where to
-// get the runtime, and the next attempt tries again.
+// get the runtime, and the next attempt tries again. The notification-area
+// icon is a TrayHost made with the shell.
 
 #include <filesystem>
 #include <functional>
@@ -49,10 +50,14 @@ class WebViewShell : public WebShell {
   bool set_window_title(std::string_view label, std::string_view title) override;
   bool run_window_script(std::string_view label, std::string_view script) override;
   void set_window_closed_handler(std::function<void(std::string_view label)> handler) override;
+  std::optional<WindowHandle> native_window(std::string_view label) override;
 
+  // The notification-area icon is the tray host's (tray_host.h).
   std::optional<std::string> set_tray_menu(std::span<const TrayMenuEntry> entries) override;
   void set_tray_tooltip(std::string_view text) override;
   void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) override;
+  void set_tray_handlers(std::function<void(std::string_view id)> on_menu,
+                         std::function<void(const TrayIconEvent&)> on_icon) override;
 
  private:
   struct State;

@@ -1,6 +1,7 @@
 // The WebView2 shell under Wine, which has no WebView2 runtime: opening a
-// window fails without stopping anything, is logged with its code, and tells
-// the user where to get the runtime once the opening call has returned.
+// window fails without stopping anything (the tray icon still takes its
+// menu), is logged with its code, and tells the user where to get the
+// runtime once the opening call has returned.
 
 #include "winshell/win32/webview_shell.h"
 
@@ -14,25 +15,11 @@
 
 #include "core/i18n/strings.h"
 #include "tests/support/files.h"
+#include "winshell/standin/scripted_dialogs.h"
 #include "winshell/webview_runtime.h"
 
 namespace sprelo {
 namespace {
-
-struct Told {
-  std::string caption;
-  std::string text;
-  Dialogs::Icon icon;
-};
-
-class RecordingDialogs : public Dialogs {
- public:
-  bool ask_yes_no(std::string_view, std::string_view) override { return false; }
-  void tell(std::string_view caption, std::string_view text, Icon icon) override {
-    told.push_back({std::string(caption), std::string(text), icon});
-  }
-  std::vector<Told> told;
-};
 
 WebContent small_content() {
   return WebContent{
@@ -52,23 +39,30 @@ std::string read_text(const std::filesystem::path& path) {
 TEST(WebViewShell, WithoutARuntimeOpeningSettingsLogsAndTellsWhereToGetIt) {
   install_ui_table("en", {});
   testing::TempDir data;
-  RecordingDialogs dialogs;
+  ScriptedDialogs dialogs;
   WebViewShell shell(small_content(), [](IpcCall, IpcResolver) { return false; }, dialogs, data.path());
 
   for (int attempt = 1; attempt <= 2; ++attempt) {
     EXPECT_FALSE(shell.build_window(MAIN_SPEC));
     EXPECT_FALSE(shell.has_window("main"));
     // Nothing is shown while the call that opened the window runs.
-    EXPECT_EQ(dialogs.told.size(), static_cast<std::size_t>(attempt - 1));
+    EXPECT_EQ(dialogs.shown().size(), static_cast<std::size_t>(attempt - 1));
     shell.exit(0);
     EXPECT_EQ(shell.run_event_loop(), 0);
-    ASSERT_EQ(dialogs.told.size(), static_cast<std::size_t>(attempt));
+    ASSERT_EQ(dialogs.shown().size(), static_cast<std::size_t>(attempt));
   }
-  EXPECT_EQ(dialogs.told[0].caption, "Sprelo");
-  EXPECT_EQ(dialogs.told[0].text, webview_unavailable_message(0x80070002u));
-  EXPECT_NE(dialogs.told[0].text.find("0x80070002"), std::string::npos);
-  EXPECT_NE(dialogs.told[0].text.find(WEBVIEW2_RUNTIME_URL), std::string::npos);
-  EXPECT_EQ(dialogs.told[0].icon, Dialogs::Icon::Error);
+  const ScriptedDialogs::Shown told = dialogs.shown()[0];
+  EXPECT_EQ(told, (ScriptedDialogs::Shown{ScriptedDialogs::Kind::Message, "Sprelo",
+                                           webview_unavailable_message(0x80070002u), Dialogs::Icon::Error}));
+  EXPECT_NE(told.text.find("0x80070002"), std::string::npos);
+  EXPECT_NE(told.text.find(WEBVIEW2_RUNTIME_URL), std::string::npos);
+  EXPECT_EQ(shell.native_window("main"), std::nullopt);
+
+  const TrayMenuEntry entries[] = {{TrayMenuEntry::Kind::Action, "open", "Open Sprelo", false},
+                                   {TrayMenuEntry::Kind::Separator, "", "", false},
+                                   {TrayMenuEntry::Kind::Action, "quit", "Quit Sprelo", false}};
+  EXPECT_EQ(shell.set_tray_menu(entries), std::nullopt);
+  shell.set_tray_tooltip("Sprelo. Dictates in English");
 
   const std::string log = read_text(data.path() / "logs" / "sprelo.log");
   const std::string line =
@@ -81,7 +75,7 @@ TEST(WebViewShell, WithoutARuntimeOpeningSettingsLogsAndTellsWhereToGetIt) {
 
 TEST(WebViewShell, RunsHandedWorkOnItsOwnThreadAndEndsWithTheExitCode) {
   testing::TempDir data;
-  RecordingDialogs dialogs;
+  ScriptedDialogs dialogs;
   WebViewShell shell(small_content(), [](IpcCall, IpcResolver) { return false; }, dialogs, data.path());
   const std::thread::id main = std::this_thread::get_id();
   std::vector<std::thread::id> ran_on;
@@ -93,7 +87,7 @@ TEST(WebViewShell, RunsHandedWorkOnItsOwnThreadAndEndsWithTheExitCode) {
   EXPECT_EQ(shell.run_event_loop(), 7);
   other.join();
   EXPECT_EQ(ran_on, std::vector<std::thread::id>{main});
-  EXPECT_TRUE(dialogs.told.empty());
+  EXPECT_TRUE(dialogs.shown().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program's pages on 127.0.0.1 for the page tests (and for looking at
-// them in a browser): serves the embedded pages with the command handler over
-// the data directory given as the only argument. Prints "origin {url}" once
+// them in a browser): serves the embedded pages with the program's command
+// handler over the data directory given as the only argument, message boxes
+// and desktop services standing in for Windows. Prints "origin {url}" once
 // serving, "call {command}" for each call the handler takes and "stream" for
 // each page that opens its event stream; each line "emit {event} {json}" on
 // the standard input is sent to the pages. Ends when the input ends.
@@ -12,12 +13,16 @@
 #include <string>
 
 #include "app/ipc/invoke_handler.h"
+#include "app/ipc/shell_commands.h"
 #include "app/ipc/task_runtime.h"
+#include "app/settings/apply_settings.h"
+#include "app/shell/app_slots.h"
 #include "app/web/app_config.h"
 #include "app/web/serving.h"
-#include "core/store/settings_file.h"
-#include "core/store/settings_json.h"
+#include "core/models/environment.h"
 #include "winshell/standin/page_host.h"
+#include "winshell/standin/scripted_dialogs.h"
+#include "winshell/standin/scripted_system.h"
 
 namespace {
 
@@ -38,29 +43,37 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path data_dir = argv[1];
 
-  auto table = std::make_shared<CommandTable>();
-  table->add(command<>("get_settings", CommandKind::Sync, {}, [data_dir]() -> IpcOutcome {
-    auto loaded = load_settings(data_dir);
-    if (!loaded) return std::unexpected("settings: " + loaded.error().text());
-    return settings_to_json(loaded->settings, JsonLayout::Compact);
-  }));
+  ScriptedSystem system;
+  ScriptedDialogs dialogs;
   TaskRuntime tasks;
-  const IpcHandler commands = invoke_handler(table, tasks);
-
+  IpcHandler commands;
   const AppContext context = build_app_context(embedded_assets());
-  PageHost host(
+  const auto host = std::make_shared<PageHost>(
       web_content(context),
       [&commands](IpcCall call, IpcResolver resolve) {
         say("call " + call.command);
         return commands(std::move(call), std::move(resolve));
       },
       [] { say("stream"); });
-  say("origin " + host.origin());
+
+  SettingsApplier applier({data_dir, dialogs, system, app_slots(), nullptr, nullptr});
+  auto table = std::make_shared<CommandTable>();
+  add_shell_commands(*table, {[data_dir] {
+                                ModelEnvironment environment = current_model_environment();
+                                environment.data_dir = data_dir;
+                                return environment;
+                              },
+                              system, applier.as_seam(), [] {},
+                              // Not an owner: the host ends before the commands do.
+                              std::shared_ptr<EventSink>(std::shared_ptr<EventSink>(), host.get()),
+                              DownloadEnvironment{}});
+  commands = invoke_handler(table, tasks);
+  say("origin " + host->origin());
 
   for (std::string line; std::getline(std::cin, line);) {
     if (!line.starts_with("emit ")) continue;
     const std::size_t space = line.find(' ', 5);
-    host.emit(line.substr(5, space - 5), space == std::string::npos ? "null" : line.substr(space + 1));
+    host->emit(line.substr(5, space - 5), space == std::string::npos ? "null" : line.substr(space + 1));
   }
   return 0;
 }

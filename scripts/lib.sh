@@ -35,6 +35,8 @@ SPRELO_PACKAGES=(
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
   # The Windows libraries are built from xz-compressed source archives.
   xz-utils
+  # The sample clips are spoken by espeak-ng and converted by sox (scripts/make-samples).
+  espeak-ng sox
 )
 
 # True when this host's own apt can install the speech library (a sid host).

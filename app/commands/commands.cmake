@@ -2,6 +2,7 @@
 # with: written at build time from the licence files of what the program
 # links (see third_party_notices.cmake), so the list follows the build.
 set(SPRELO_COMMAND_SOURCES
+  commands/command_rows.cpp
   commands/flag_commands.cpp
   commands/notices.cpp
   commands/records.cpp

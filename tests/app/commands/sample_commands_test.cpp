@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace sprelo {
 namespace {
 
 using testing::CommandRig;
+using testing::IpcAnswer;
 using testing::asset_path;
 using testing::rejected;
 using testing::resolved;
@@ -27,6 +29,8 @@ using SampleCommands = CommandRig;
 // The model without weights decodes every clip to an empty text.
 constexpr std::string_view EMPTY_MULTILINGUAL = "models/for-tests-ggml-tiny.bin";
 constexpr std::string_view EMPTY_ENGLISH_ONLY = "models/for-tests-ggml-tiny.en.bin";
+// A multilingual catalog file that Auto tries on the office machine.
+constexpr std::string_view LADDER_MODEL = "ggml-base-q5_1.bin";
 
 std::vector<std::uint8_t> from_base64(std::string_view text) {
   constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -126,24 +130,26 @@ class SampleDecode : public CommandRig {
   }
 };
 
-TEST_F(SampleDecode, WritesEachClipWithAnInstalledMultilingualModelAndCountsItsWords) {
+// Each decode takes seconds, so the Arabic clip is written in the next test.
+TEST_F(SampleDecode, WritesAClipWithAnInstalledMultilingualModelAndCountsItsWords) {
   SPRELO_REQUIRE_ASSET(EMPTY_MULTILINGUAL);
-  install(EMPTY_MULTILINGUAL, "ggml-tiny.bin");
+  install(EMPTY_MULTILINGUAL, LADDER_MODEL);
   EXPECT_EQ(call("sample_decode", R"({"code":"ur"})"), resolved(R"({"text":"","matched":0,"total":16})"));
-  EXPECT_EQ(call("sample_decode", R"({"code":"ar"})"), resolved(R"({"text":"","matched":0,"total":8})"));
 }
 
 TEST_F(SampleDecode, ADamagedCandidateIsSkippedForTheNext) {
   SPRELO_REQUIRE_ASSET(EMPTY_MULTILINGUAL);
-  install(EMPTY_MULTILINGUAL, "ggml-tiny.bin");
+  install(EMPTY_MULTILINGUAL, LADDER_MODEL);
   testing::write_file_bytes(data_dir() / "models" / "ggml-base.bin", "not a model");
   pin("ggml-base.bin");
-  EXPECT_EQ(sample_model_candidates(testing::office_pc(data_dir()), {.model = "ggml-base.bin"}).front(),
+  Settings pinned;
+  pinned.model = "ggml-base.bin";
+  EXPECT_EQ(sample_model_candidates(testing::office_pc(data_dir()), pinned).front(),
             data_dir() / "models" / "ggml-base.bin")
       << "the pinned catalog file comes first";
   EXPECT_EQ(call("sample_decode", R"({"code":"ar"})"), resolved(R"({"text":"","matched":0,"total":8})"));
 
-  std::filesystem::remove(data_dir() / "models" / "ggml-tiny.bin");
+  std::filesystem::remove(data_dir() / "models" / LADDER_MODEL);
   const IpcAnswer none_loads = call("sample_decode", R"({"code":"ar"})");
   EXPECT_FALSE(none_loads.ok);
   EXPECT_TRUE(none_loads.text.starts_with("stt: model load: ")) << none_loads;

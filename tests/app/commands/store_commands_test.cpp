@@ -15,6 +15,7 @@ namespace sprelo {
 namespace {
 
 using testing::CommandRig;
+using testing::IpcAnswer;
 using testing::rejected;
 using testing::resolved;
 using testing::write_file_bytes;
@@ -68,16 +69,18 @@ TEST_F(StoreCommands, WipingHistoryDeletesItsFilesWhetherOnOrOffAndTellsTheRunti
     write_file_bytes(data_dir() / "history.json.bad", "[");
     switch_history(data_dir(), c.history_on);
     if (c.runtime_running) start_runtime();
+    const std::size_t posted_before = runtime.posted().size();
 
     EXPECT_EQ(call("wipe_history"), resolved("null"));
     EXPECT_FALSE(std::filesystem::exists(data_dir() / "history.json"));
     EXPECT_FALSE(std::filesystem::exists(data_dir() / "history.json.bad"));
-    EXPECT_EQ(runtime.posted().size(), c.runtime_running ? 1u : 0u);
+    EXPECT_EQ(runtime.posted().size() - posted_before, c.runtime_running ? 1u : 0u);
     install_runtime_window(nullptr);
   }
   start_runtime();
   EXPECT_EQ(call("wipe_history"), resolved("null")) << "no history file is no failure";
-  EXPECT_EQ(runtime.posted(), (std::vector<std::uint32_t>{MSG_SETTINGS_CHANGED, MSG_SETTINGS_CHANGED}));
+  EXPECT_EQ(runtime.posted(), (std::vector<std::uint32_t>{MSG_SETTINGS_CHANGED, MSG_SETTINGS_CHANGED}))
+      << "a wipe before the runtime window exists posted nothing";
 }
 
 TEST_F(StoreCommands, AFailedWipeAnswersTheErrorAndPostsNothing) {

@@ -296,5 +296,15 @@ TEST(Win32Locale, TheUsersLanguagesAndLocaleAreNamesWithoutSortOrder) {
   EXPECT_EQ(locale.find('_'), std::string::npos) << locale;
 }
 
+// Wine's explorer.exe starts for both; what its window shows is not checked.
+TEST(Win32FileManager, StartsOnAFolderAndOnAFileToSelectWithoutWaiting) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sprelo file manager test";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "sprelo.log") << "[1] line\n";
+  const auto system = host_system();
+  EXPECT_TRUE(system->open_shell(folder, ShellView::Folder));
+  EXPECT_TRUE(system->open_shell(folder / "sprelo.log", ShellView::SelectFile));
+}
+
 }  // namespace
 }  // namespace sprelo

@@ -213,11 +213,14 @@ class Win32System final : public System {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     // Outside the program's job, so that closing the program leaves the
-    // window open; a process in a job that forbids breaking away starts inside.
-    bool ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_BREAKAWAY_FROM_JOB, nullptr,
-                             nullptr, &startup, &started);
+    // window open; a process in a job that forbids breaking away starts
+    // inside. Detached: the file manager gets none of our standard handles.
+    const DWORD detached = DETACHED_PROCESS;
+    bool ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, detached | CREATE_BREAKAWAY_FROM_JOB,
+                             nullptr, nullptr, &startup, &started);
     if (!ok && GetLastError() == ERROR_ACCESS_DENIED) {
-      ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+      ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, detached, nullptr, nullptr, &startup,
+                          &started);
     }
     if (!ok) return std::unexpected(error_text(GetLastError()));
     // The file manager is not waited for.

@@ -123,7 +123,10 @@ class SampleDecode : public CommandRig {
  protected:
   void install(std::string_view asset, std::string_view file_name) {
     std::filesystem::create_directories(data_dir() / "models");
-    std::filesystem::copy_file(asset_path(asset), data_dir() / "models" / file_name);
+    const std::filesystem::path installed = data_dir() / "models" / file_name;
+    std::filesystem::copy_file(asset_path(asset), installed);
+    // The shared copy is read-only, which on Windows would keep the test from deleting it.
+    std::filesystem::permissions(installed, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   }
   void pin(std::string_view file_name) {
     testing::write_file_bytes(data_dir() / "settings.json", std::format(R"({{"model":"{}"}})", file_name));

@@ -17,12 +17,12 @@ namespace {
 using testing::rejected;
 using testing::resolved;
 
-using EndpointCommands = testing::CommandRig;
+using EndpointCommandRows = testing::CommandRig;
 
 constexpr std::string_view NOTHING_STORED =
     R"({"base_url":"","model":"","has_key":false,"external":false,"configured":false})";
 
-TEST_F(EndpointCommands, EachEndpointIsStoredShownAndClearedUnderItsOwnTarget) {
+TEST_F(EndpointCommandRows, EachEndpointIsStoredShownAndClearedUnderItsOwnTarget) {
   start_runtime();
   const struct {
     const char* suffix;
@@ -54,7 +54,7 @@ TEST_F(EndpointCommands, EachEndpointIsStoredShownAndClearedUnderItsOwnTarget) {
   EXPECT_EQ(runtime.posted().size(), 10u) << "every store and remove asks the runtime to re-read";
 }
 
-TEST_F(EndpointCommands, RefusedStoresAnswerTheirTextAndChangeNothing) {
+TEST_F(EndpointCommandRows, RefusedStoresAnswerTheirTextAndChangeNothing) {
   start_runtime();
   const struct {
     const char* command;
@@ -78,7 +78,7 @@ TEST_F(EndpointCommands, RefusedStoresAnswerTheirTextAndChangeNothing) {
   EXPECT_TRUE(runtime.posted().empty());
 }
 
-TEST_F(EndpointCommands, TestsProbeTheStoredEndpoint) {
+TEST_F(EndpointCommandRows, TestsProbeTheStoredEndpoint) {
   testing::EndpointStub endpoint;
   endpoint.answer_with({.status = 404, .body = ""});
   ASSERT_TRUE(call("save_byo_stt", std::format(R"({{"baseUrl":"{}","model":"m","key":"","clearKey":false}})", endpoint.url())).ok);

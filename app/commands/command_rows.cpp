@@ -45,7 +45,7 @@ void add_store_log_and_flag_rows(CommandTable& table, const CommandServices& ser
   table.add(command<Dictionary>("save_dictionary", SYNC, {"dict"}, [data_dir](const Dictionary& dictionary) {
     return as_null(save_dictionary(data_dir, dictionary));
   }));
-  table.add(command("open_log", SYNC, {}, [data_dir, system = services.system] { return as_null(open_log(data_dir, *system)); }));
+  table.add(command("open_log", SYNC, {}, [data_dir, &system = services.system] { return as_null(open_log(data_dir, system)); }));
   table.add(command("clear_log", SYNC, {}, [data_dir] { return as_null(clear_log(data_dir)); }));
   table.add(command("get_third_party_notices", SYNC, {}, [] { return IpcOutcome(json_string(third_party_notices())); }));
   table.add(command<std::string>("verify_model", ASYNC, {"id"}, [environment = services.model_environment](const std::string& id) {
@@ -67,23 +67,23 @@ void add_store_log_and_flag_rows(CommandTable& table, const CommandServices& ser
 }
 
 // The same four commands for each endpoint: show, store, remove and test.
-void add_endpoint_rows(CommandTable& table, std::shared_ptr<CredentialStore> store, std::string_view suffix,
+void add_endpoint_rows(CommandTable& table, CredentialStore& store, std::string_view suffix,
                        std::string_view target) {
   const std::string name(suffix);
   const std::string credential(target);
-  table.add(command("get_byo" + name, SYNC, {}, [store, credential] {
-    return IpcOutcome(endpoint_view_json(load_endpoint_view(*store, credential)));
+  table.add(command("get_byo" + name, SYNC, {}, [&store, credential] {
+    return IpcOutcome(endpoint_view_json(load_endpoint_view(store, credential)));
   }));
   table.add(command<std::string, std::string, std::string, bool>(
       "save_byo" + name, SYNC, {"baseUrl", "model", "key", "clearKey"},
-      [store, credential](const std::string& base_url, const std::string& model, const std::string& key, bool clear_key) {
-        return as_json(store_endpoint(*store, credential, base_url, model, key, clear_key), endpoint_view_json);
+      [&store, credential](const std::string& base_url, const std::string& model, const std::string& key, bool clear_key) {
+        return as_json(store_endpoint(store, credential, base_url, model, key, clear_key), endpoint_view_json);
       }));
-  table.add(command("clear_byo" + name, SYNC, {}, [store, credential] {
-    return as_json(delete_endpoint(*store, credential), endpoint_view_json);
+  table.add(command("clear_byo" + name, SYNC, {}, [&store, credential] {
+    return as_json(delete_endpoint(store, credential), endpoint_view_json);
   }));
-  table.add(command("test_byo" + name, ASYNC, {}, [store, credential] {
-    return IpcOutcome(endpoint_test_result_json(probe_stored_endpoint(*store, credential)));
+  table.add(command("test_byo" + name, ASYNC, {}, [&store, credential] {
+    return IpcOutcome(endpoint_test_result_json(probe_stored_endpoint(store, credential)));
   }));
 }
 

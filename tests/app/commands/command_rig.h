@@ -63,8 +63,8 @@ class CommandRig : public ::testing::Test {
   // Publishes the recording runtime window for the rest of the test.
   void start_runtime() { install_runtime_window(&runtime); }
 
-  std::shared_ptr<ScriptedSystem> system = std::make_shared<ScriptedSystem>();
-  std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
+  ScriptedSystem system;
+  MemoryCredentialStore credentials;
   std::atomic<bool> hotkey_live{false};
   RecordingRuntimeWindow runtime;
 

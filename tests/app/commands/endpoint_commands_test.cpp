@@ -39,7 +39,7 @@ TEST_F(EndpointCommandRows, EachEndpointIsStoredShownAndClearedUnderItsOwnTarget
     EXPECT_EQ(call(named("save"), R"({"baseUrl":"  https://api.example.com/v1/ ","model":" whisper-1 ","key":"sk-1","clearKey":false})"),
               resolved(stored));
     EXPECT_EQ(call(named("get")), resolved(stored));
-    EXPECT_FALSE(credential_read(*credentials, e.other_target)) << "the other endpoint is untouched";
+    EXPECT_FALSE(credential_read(credentials, e.other_target)) << "the other endpoint is untouched";
     EXPECT_EQ(call(named("save"), R"({"baseUrl":"http://127.0.0.1:8080","model":"m","key":"","clearKey":false})"),
               resolved(R"({"base_url":"http://127.0.0.1:8080","model":"m","has_key":true,"external":false,"configured":true})"))
         << "a blank key keeps the stored one";
@@ -70,7 +70,7 @@ TEST_F(EndpointCommandRows, RefusedStoresAnswerTheirTextAndChangeNothing) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(call(c.command, c.args), rejected(c.answer));
   }
-  credentials->refuse_changes_with(5);
+  credentials.refuse_changes_with(5);
   EXPECT_EQ(call("save_byo", R"({"baseUrl":"http://h","model":"m","key":"","clearKey":false})"),
             rejected("Windows credential storage refused this (error 5)"));
   EXPECT_EQ(call("get_byo"), resolved(std::string(NOTHING_STORED)));

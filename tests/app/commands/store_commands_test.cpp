@@ -133,17 +133,17 @@ TEST_F(StoreCommands, CustomWordFailuresAnswerTheStoreErrorAndPostNothing) {
 
 TEST_F(StoreCommands, OpeningTheLogShowsTheFileOrItsNewFolder) {
   const std::filesystem::path logs = data_dir() / "logs";
-  system->answer_open_shell({});
+  system.answer_open_shell({});
   EXPECT_EQ(call("open_log"), resolved("null"));
   EXPECT_TRUE(std::filesystem::is_directory(logs)) << "a fresh installation gets its logs folder";
 
   append_log_line(log_file_path(data_dir()), "startup: test");
   EXPECT_EQ(call("open_log"), resolved("null"));
-  EXPECT_EQ(system->shell_openings(),
+  EXPECT_EQ(system.shell_openings(),
             (std::vector<ScriptedSystem::ShellOpening>{{logs, ShellView::Folder},
                                                         {logs / "sprelo.log", ShellView::SelectFile}}));
 
-  system->answer_open_shell(std::unexpected("The system cannot find the file specified."));
+  system.answer_open_shell(std::unexpected("The system cannot find the file specified."));
   EXPECT_EQ(call("open_log"), rejected("could not open explorer.exe: The system cannot find the file specified."));
 }
 

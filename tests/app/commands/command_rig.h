@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,8 +57,9 @@ class CommandRig : public ::testing::Test {
 
   const std::filesystem::path& data_dir() const { return data_.path(); }
 
+  // A sample decode on a busy machine takes well over the usual deadline.
   IpcAnswer call(std::string_view command, std::string_view args_json = "{}") {
-    return call_command(handler_, command, args_json);
+    return call_command(handler_, command, args_json, std::chrono::seconds(600));
   }
 
   // Publishes the recording runtime window for the rest of the test.

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <memory>
 
+#include "app/commands/command_rows.h"
+#include "app/commands/flag_commands.h"
 #include "app/ipc/invoke_handler.h"
 #include "app/ipc/shell_commands.h"
 #include "app/settings/apply_settings.h"
@@ -16,10 +18,12 @@
 #include "app/shell/restart.h"
 #include "app/shell/setup.h"
 #include "app/shell/startup.h"
+#include "app/tray/tray.h"
 #include "core/models/environment.h"
 #include "core/models/machine_profile.h"
 #include "core/os/os.h"
 #include "core/store/data_dir.h"
+#include "winshell/credentials.h"
 #include "winshell/dialogs.h"
 #include "winshell/standin/recording_web_shell.h"
 #include "winshell/system.h"
@@ -49,6 +53,9 @@ int run_program() {
   auto table = std::make_shared<CommandTable>();
   add_shell_commands(*table, {current_model_environment, *system, applier.as_seam(),
                               [&restart, shell] { restart_app(*shell, restart); }, shell, DownloadEnvironment{}});
+  const std::unique_ptr<CredentialStore> credentials = system_credential_store();
+  add_command_rows(*table, {home, *credentials, *system, hotkey_live, current_model_environment});
+  disarm_routes_when_main_window_closes(*shell);
 
   const StartupServices startup{home,
                                 *system,

@@ -40,6 +40,8 @@ SPRELO_PACKAGES=(
   chromium nodejs npm fonts-noto-core python3-fonttools python3-brotli
   # The pages are embedded Brotli-compressed by the build.
   brotli
+  # The sample clips are spoken by espeak-ng and converted by sox (scripts/make-samples).
+  espeak-ng sox
 )
 
 # True when this host's own apt can install the speech library (a sid host).

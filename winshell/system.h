@@ -60,6 +60,10 @@ struct MutexCreation {
   std::uint32_t last_error = 0;
 };
 
+// What the file manager is asked to show: a folder, or a file selected in
+// its folder.
+enum class ShellView { Folder, SelectFile };
+
 // The seam to the system. Each call reports its own failure; the error side
 // of every expected is the system's error code of the failed call.
 class System {
@@ -96,6 +100,10 @@ class System {
   // gives its process id without waiting for it; or the system's error text.
   virtual std::expected<std::uint32_t, std::string> start_process_outside_job(const std::filesystem::path& program,
                                                                             std::string_view command_line) = 0;
+
+  // Starts the file manager ("explorer.exe") on the path without waiting for
+  // it; or the system's error text.
+  virtual std::expected<void, std::string> open_shell(const std::filesystem::path& path, ShellView view) = 0;
 
   // Creates, or opens when it exists, the named mutex, not owned by the caller.
   virtual MutexCreation create_named_mutex(std::string_view name) = 0;

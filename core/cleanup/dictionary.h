@@ -16,6 +16,8 @@
 
 namespace sprelo {
 
+class JsonValue;
+
 // The store's file name in the data directory.
 inline constexpr std::string_view DICTIONARY_FILE_NAME = "dictionary.json";
 
@@ -60,6 +62,9 @@ std::expected<void, EngineError> write_dictionary(const std::filesystem::path& d
 // entry without "canonical" or anything but whitespace after the value fails
 // with the reason; other keys are skipped.
 std::expected<Dictionary, std::string> parse_dictionary(std::string_view json);
+
+// The same from a value already parsed, such as a command's argument.
+std::expected<Dictionary, std::string> read_dictionary_value(const JsonValue& value);
 
 // The JSON form as stored: two-space indentation, keys "entries", then
 // "canonical" and "heard", no newline at the end; or the encoder's reason.

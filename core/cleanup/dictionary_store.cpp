@@ -55,7 +55,11 @@ std::expected<Dictionary, std::string> read_entries(const JsonValue& value) {
   return dictionary;
 }
 
-std::expected<Dictionary, std::string> read_dictionary(const JsonValue& value) {
+EngineError settings_error(std::string text) { return EngineError::settings(std::move(text)); }
+
+}  // namespace
+
+std::expected<Dictionary, std::string> read_dictionary_value(const JsonValue& value) {
   switch (value.kind()) {
     case JsonValue::Kind::Object: {
       const JsonValue* entries = value.find("entries");
@@ -73,14 +77,10 @@ std::expected<Dictionary, std::string> read_dictionary(const JsonValue& value) {
   }
 }
 
-EngineError settings_error(std::string text) { return EngineError::settings(std::move(text)); }
-
-}  // namespace
-
 std::expected<Dictionary, std::string> parse_dictionary(std::string_view json) {
   auto value = parse_json(json, DuplicateKeys::Refuse);
   if (!value) return std::unexpected(std::move(value.error()));
-  return read_dictionary(*value);
+  return read_dictionary_value(*value);
 }
 
 std::expected<std::string, std::string> encode_dictionary(const Dictionary& dictionary) {

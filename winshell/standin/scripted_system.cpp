@@ -71,6 +71,11 @@ std::expected<std::uint32_t, std::string> ScriptedSystem::start_process_outside_
   return start_answer_;
 }
 
+std::expected<void, std::string> ScriptedSystem::open_shell(const std::filesystem::path& path, ShellView view) {
+  shell_openings_.push_back({path, view});
+  return open_shell_answer_;
+}
+
 void ScriptedSystem::fail_mutex_creation(std::string_view name, std::uint32_t code) {
   mutex_faults_.insert_or_assign(std::string(name), code);
 }

@@ -2,7 +2,7 @@
 // A system kept in memory, the host's on Linux and the tests' on every
 // system: it answers like a Windows machine without a theme value, preferred
 // languages, locale name or Vulkan loader, keeps jobs and named mutexes with
-// their Windows meaning, and starts no process. Tests script its answers and
+// their Windows meaning, and starts no process (nor the file manager). Tests script its answers and
 // failures and read back what was asked of it. One thread at a time uses it,
 // except that handles may be closed from several.
 
@@ -31,6 +31,7 @@ class ScriptedSystem final : public System {
   std::expected<std::uint32_t, std::uint32_t> job_limit_flags(SystemHandle job) override;
   std::expected<std::uint32_t, std::string> start_process_outside_job(const std::filesystem::path& program,
                                                                     std::string_view command_line) override;
+  std::expected<void, std::string> open_shell(const std::filesystem::path& path, ShellView view) override;
   MutexCreation create_named_mutex(std::string_view name) override;
   void close_handle(SystemHandle handle) override;
 
@@ -65,6 +66,18 @@ class ScriptedSystem final : public System {
   };
   const std::vector<ProcessStart>& process_starts() const { return starts_; }
 
+  // --- The file manager ---
+  // What opening it gives: success, or the error text (by default "no file
+  // manager here").
+  void answer_open_shell(std::expected<void, std::string> answer) { open_shell_answer_ = std::move(answer); }
+  struct ShellOpening {
+    std::filesystem::path path;
+    ShellView view = ShellView::Folder;
+
+    bool operator==(const ShellOpening&) const = default;
+  };
+  const std::vector<ShellOpening>& shell_openings() const { return shell_openings_; }
+
   // --- Mutexes ---
   // Creating the named mutex fails with the code and no handle (access
   // denied for a mutex of an elevated copy) until the failure is lifted.
@@ -94,6 +107,9 @@ class ScriptedSystem final : public System {
 
   std::expected<std::uint32_t, std::string> start_answer_ = std::unexpected("no process can be started here");
   std::vector<ProcessStart> starts_;
+
+  std::expected<void, std::string> open_shell_answer_ = std::unexpected("no file manager here");
+  std::vector<ShellOpening> shell_openings_;
 
   std::map<std::string, std::uint32_t, std::less<>> mutex_faults_;
   std::map<std::string, int, std::less<>> mutex_creations_;

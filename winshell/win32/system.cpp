@@ -202,6 +202,33 @@ class Win32System final : public System {
     return static_cast<std::uint32_t>(started.dwProcessId);
   }
 
+  std::expected<void, std::string> open_shell(const std::filesystem::path& path, ShellView view) override {
+    // Explorer reads its own command line rather than the C runtime's
+    // arguments: the path goes in quotes after "/select," (a Windows path
+    // cannot hold a quote).
+    std::wstring line = L"explorer.exe ";
+    if (view == ShellView::SelectFile) line += L"/select,";
+    line += L"\"" + path.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    // Outside the program's job, so that closing the program leaves the
+    // window open; a process in a job that forbids breaking away starts
+    // inside. Detached: the file manager gets none of our standard handles.
+    const DWORD detached = DETACHED_PROCESS;
+    bool ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, detached | CREATE_BREAKAWAY_FROM_JOB,
+                             nullptr, nullptr, &startup, &started);
+    if (!ok && GetLastError() == ERROR_ACCESS_DENIED) {
+      ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, detached, nullptr, nullptr, &startup,
+                          &started);
+    }
+    if (!ok) return std::unexpected(error_text(GetLastError()));
+    // The file manager is not waited for.
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return {};
+  }
+
   MutexCreation create_named_mutex(std::string_view name) override {
     SetLastError(ERROR_SUCCESS);
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, wide(name).c_str());

@@ -4,15 +4,18 @@
 
 #include <sddl.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <format>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -294,6 +297,45 @@ TEST(Win32Locale, TheUsersLanguagesAndLocaleAreNamesWithoutSortOrder) {
   const std::string locale = user_locale_name(*system);
   EXPECT_FALSE(locale.empty());
   EXPECT_EQ(locale.find('_'), std::string::npos) << locale;
+}
+
+// The ids of the running processes named explorer.exe.
+std::set<DWORD> explorer_processes() {
+  std::set<DWORD> ids;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"explorer.exe") == 0) ids.insert(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+// What the file manager's window shows is not checked; the started copies are
+// ended again, since they would hold the test's output open.
+TEST(Win32FileManager, StartsOnAFolderAndOnAFileToSelectWithoutWaiting) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sprelo file manager test";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "sprelo.log") << "[1] line\n";
+  const std::set<DWORD> before = explorer_processes();
+  const auto system = host_system();
+  EXPECT_TRUE(system->open_shell(folder, ShellView::Folder));
+  EXPECT_TRUE(system->open_shell(folder / "sprelo.log", ShellView::SelectFile));
+
+  std::set<DWORD> started;
+  for (int tries = 0; tries < 50 && started.size() < 2; ++tries) {
+    started.clear();
+    std::ranges::set_difference(explorer_processes(), before, std::inserter(started, started.end()));
+    Sleep(100);
+  }
+  EXPECT_EQ(started.size(), 2u);
+  for (DWORD id : started) {
+    if (const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
+      TerminateProcess(process, 0);
+      CloseHandle(process);
+    }
+  }
 }
 
 }  // namespace

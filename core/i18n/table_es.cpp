@@ -45,6 +45,7 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "notice.capture_failed": "El micrófono no se puso en marcha",
   "notice.not_inserted_retry": "No se insertó, pulsa el atajo para reintentar",
   "notice.transcribe_retry": "No se pudo transcribir, pulsa para reintentar",
+  "notice.busy_voice_note": "Ocupado escribiendo una nota de voz, no se grabó nada",
   "pair.restart": "Sprelo sigue usando {loaded}, que solo entiende inglés, así que por ahora el atajo no acepta dictados en {langs}. {serving} ya está en este equipo y sirve para dictar en {langs}. Reinicia Sprelo para empezar a usarlo.",
   "pair.restart_button": "Reiniciar Sprelo ahora",
   "pair.download_none": "Todavía no hay ningún modelo de voz en este {machine}, así que el atajo no puede dictar. Descarga {rec_file} aquí abajo. Cuando termine, Sprelo empezará a usarlo.",

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "core/store/settings.h"
+
 namespace sprelo {
 
 // --- Dictation languages of the session -----------------------------------
@@ -36,6 +38,9 @@ inline constexpr std::uint32_t MSG_RUN_VOICE_NOTE = 0x8000 + 25;
 // the flag word, lParam the sequence number).
 inline constexpr std::uint32_t MSG_HOTKEY_STATE = 0x8000 + 20;
 inline constexpr std::uint32_t MSG_HOTKEY_EDGE_REPORT = 0x8000 + 22;
+// The runtime posts this to itself after writing a voice note: hotkey presses
+// queued before it arrived while the note held the thread, and are refused.
+inline constexpr std::uint32_t MSG_VOICE_NOTE_DONE = 0x8000 + 26;
 
 // Where messages for the runtime thread go: on Windows its hidden window.
 // Posting never waits for an answer; it gives whether the message was queued
@@ -104,6 +109,7 @@ ArmedRoutes& armed_routes();
 // What the runtime thread publishes once its speech engine has started.
 struct LoadedModelInfo {
   std::optional<std::string> file_name;  // the loaded model's file name, none when unknown
+  Settings settings{};                   // the settings with which the runtime chose the model
 
   bool operator==(const LoadedModelInfo&) const = default;
 };

@@ -120,7 +120,7 @@ void Runtime::release() {
 
   const auto released = engine_.clock();
   const bool self_test = armed_routes().self_test.load();
-  auto text = self_test ? process_self_test_capture(engine_) : process_capture(engine_);
+  auto text = self_test ? process_self_test_capture(engine_, trace_) : process_capture(engine_, trace_);
   if (!text) {
     engine_log(engine_, std::format("pipeline: {}", fmt_engine_error(text.error())));
     record_rating_outcome(false);

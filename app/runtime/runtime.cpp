@@ -20,12 +20,14 @@ std::string capture_language_code(const Engine& engine) {
   return std::string(language_code(engine.settings.primary_language));
 }
 
-Runtime::Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, EventSink& events, HookThread* hook)
+Runtime::Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, EventSink& events, HookThread* hook,
+                 PipelineTrace* trace)
     : engine_(engine),
       loop_(loop),
       desktop_(desktop),
       events_(events),
       hook_(hook),
+      trace_(trace),
       inject_{.restore_delay_ms = engine.settings.restore_delay_ms},
       bidi_(engine.settings.bidi_isolation) {
   cycle_.other_keys_at_insert = hotkey_real_presses();

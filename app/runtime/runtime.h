@@ -16,6 +16,7 @@
 #include "app/runtime/runtime_pill.h"
 #include "core/base/event_sink.h"
 #include "core/engine/engine.h"
+#include "core/engine/pipeline.h"
 #include "winshell/credentials.h"
 #include "winshell/event_loop.h"
 #include "winshell/foreground.h"
@@ -59,8 +60,10 @@ struct CycleState {
 
 class Runtime {
  public:
-  // `hook` is null when no hook thread runs (no microphone).
-  Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, EventSink& events, HookThread* hook);
+  // `hook` is null when no hook thread runs (no microphone); `trace`, when
+  // given, notes each dictation's stages for a measurement.
+  Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, EventSink& events, HookThread* hook,
+          PipelineTrace* trace = nullptr);
 
   // Takes messages until the loop ends.
   void run();
@@ -89,6 +92,7 @@ class Runtime {
   CycleDesktop desktop_;
   EventSink& events_;
   HookThread* hook_;
+  PipelineTrace* trace_;
   InjectOptions inject_;
   bool bidi_;
   CycleState cycle_;

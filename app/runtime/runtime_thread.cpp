@@ -198,7 +198,7 @@ void run_engine(Engine& engine, const std::filesystem::path& model, const Runtim
                                .delivery = start.desktop.delivery,
                                .keys = start.desktop.keys,
                                .credentials = start.desktop.credentials},
-                  start.events, hook.get());
+                  start.events, hook.get(), start.trace);
   if (not_live) {
     reporter.end(*not_live);
   } else if (start.on_hotkey_live) {

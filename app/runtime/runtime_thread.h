@@ -18,6 +18,7 @@
 #include "app/runtime/runtime_pill.h"
 #include "core/base/clock.h"
 #include "core/base/event_sink.h"
+#include "core/engine/pipeline.h"
 #include "core/speech/audio_host.h"
 #include "winshell/credentials.h"
 #include "winshell/desktop.h"
@@ -59,6 +60,8 @@ struct RuntimeStart {
   // The folder of the running program, where "llama/llama-server.exe" ships.
   std::filesystem::path program_folder;
   MonotonicClock clock = std::chrono::steady_clock::now;
+  // For measurement only: where each dictation's stages and times are noted.
+  PipelineTrace* trace = nullptr;
 };
 
 // The whole life of the runtime thread; returns when its loop ends or

@@ -158,3 +158,39 @@ TEST(RuntimeStart, WithoutAModelItWaitsForTheGateOnce) {
 
 }  // namespace
 }  // namespace sprelo
+
+namespace sprelo {
+namespace {
+
+TEST(LiveSettings, AFailedReloadKeepsTheRunningConfigurationAndARestartIsOwedOnce) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  RuntimeRig rig;
+  rig.start();
+  ASSERT_TRUE(rig.live);
+  rig.skip_lines();
+
+  testing::write_file_bytes(rig.data_dir() / "settings.json", "{");
+  rig.post(MSG_SETTINGS_CHANGED);
+  rig.loop->settle();
+  const std::vector<std::string> failed = rig.cycle_lines();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_TRUE(failed[0].starts_with("settings: reload FAILED (settings: parse ")) << failed[0];
+  EXPECT_TRUE(failed[0].ends_with(") — keeping the running configuration")) << failed[0];
+
+  // Only the model changes: the restart is owed by this save, not by the next one.
+  Settings settings = RuntimeRig::test_settings();
+  settings.model = testing::asset_path(testing::MULTILINGUAL_MODEL).string();
+  rig.save_settings(settings);
+  rig.save_settings(settings);
+  const std::string applied = "settings: applied live (hotkey = Left Ctrl + Left Win, bidi = true)";
+  EXPECT_EQ(rig.cycle_lines(),
+            (std::vector<std::string>{"hotkey: hook reinstalled after settings save (ok; priority raised = false)",
+                                      "byo: cleanup endpoint cleared", "byo: routing now RulesOnly",
+                                      applied + "; model/threads changed — restart owed, whisper context cannot be "
+                                                "swapped in place",
+                                      "hotkey: hook reinstalled after settings save (ok; priority raised = false)",
+                                      "byo: cleanup endpoint cleared", "byo: routing now RulesOnly", applied}));
+}
+
+}  // namespace
+}  // namespace sprelo

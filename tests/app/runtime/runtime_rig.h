@@ -118,7 +118,8 @@ class RuntimeRig {
   // Settings as a user has them, with the test model pinned and the machine measured.
   static Settings test_settings(const char* model = ENGLISH_MODEL) {
     Settings settings = default_settings();
-    settings.model = asset_path(model).string();
+    // Absolute on every system: on Windows the shared folder needs its drive.
+    settings.model = std::filesystem::absolute(asset_path(model)).string();
     settings.cpu_benchmark_ms = 1000;
     settings.stt_threads = 2;
     return settings;

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -79,11 +80,13 @@ class TimedDesktop final : public sprelo::Desktop {
   std::optional<Clock::time_point> asked_at;
 };
 
-std::vector<float> jfk_48k_stereo() {
+// The first `seconds` of jfk.wav (all of it for 0) as the stand-in microphone delivers them: 48 kHz stereo.
+std::vector<float> jfk_48k_stereo(std::size_t seconds) {
   auto audio = sprelo::read_wav(sprelo::testing::read_file_bytes(JFK));
   std::vector<float> out;
   if (!audio) return out;
-  for (const float sample : audio->samples) out.insert(out.end(), 6, sample);
+  const std::size_t samples = seconds == 0 ? audio->samples.size() : std::min(audio->samples.size(), seconds * 16000);
+  for (std::size_t i = 0; i < samples; ++i) out.insert(out.end(), 6, audio->samples[i]);
   return out;
 }
 
@@ -178,7 +181,8 @@ class Rig {
 double ms(Clock::duration time) { return std::chrono::duration<double, std::milli>(time).count(); }
 
 void BM_ReleaseToDelivery(benchmark::State& state) {
-  const std::vector<float> stereo = jfk_48k_stereo();
+  const auto seconds = static_cast<std::size_t>(state.range(0));
+  const std::vector<float> stereo = jfk_48k_stereo(seconds);
   if (stereo.empty() || !std::filesystem::exists(MODEL)) {
     state.SkipWithError("test data not found under " + ASSETS.string());
     return;
@@ -188,11 +192,11 @@ void BM_ReleaseToDelivery(benchmark::State& state) {
     state.SkipWithError("the runtime did not start: " + rig.error());
     return;
   }
-  double total = 0, decode = 0, vad = 0;
+  double total = 0, decode = 0, vad = 0, history = 0, cleanup = 0, pipeline = 0;
   for (auto _ : state) {
     const std::optional<Clock::duration> elapsed = rig.dictate(stereo);
     if (!elapsed) {
-      state.SkipWithError("nothing was delivered");
+      state.SkipWithError("nothing was delivered: the random weights' transcript was refused");
       return;
     }
     const auto whisper = rig.trace.decode + rig.trace.vad;
@@ -200,21 +204,28 @@ void BM_ReleaseToDelivery(benchmark::State& state) {
     total += ms(*elapsed);
     decode += ms(rig.trace.decode);
     vad += ms(rig.trace.vad);
+    history += ms(rig.trace.history);
+    cleanup += ms(rig.trace.cleanup);
+    pipeline += ms(rig.trace.total);
   }
   const auto average = [](double sum) { return benchmark::Counter(sum, benchmark::Counter::kAvgIterations); };
   state.counters["total_ms"] = average(total);
   state.counters["decode_ms"] = average(decode);
   state.counters["outside_decode_ms"] = average(total - decode);
   state.counters["vad_ms"] = average(vad);
-  state.SetLabel("jfk.wav, 48 kHz stereo, 4 threads");
+  state.counters["history_ms"] = average(history);
+  state.counters["cleanup_ms"] = average(cleanup);
+  // Everything around the engine's pipeline: the loop, stopping the capture, delivery's doorstep.
+  state.counters["around_pipeline_ms"] = average(total - pipeline);
+  state.SetLabel(seconds == 0 ? "jfk.wav" : std::format("jfk.wav's first {} s", seconds));
 }
-BENCHMARK(BM_ReleaseToDelivery)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseToDelivery)->Arg(0)->Arg(5)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return sprelo::bench::run_program(
       argc, argv,
-      {.summary = {{"release to delivery outside whisper (jfk.wav, tiny-shaped, 4 threads)",
-                    "BM_ReleaseToDelivery/iterations:3/manual_time", "< 10 ms"}}});
+      {.summary = {{"release to delivery outside whisper (jfk.wav 5 s, tiny-shaped, 4 threads)",
+                    "BM_ReleaseToDelivery/5/iterations:3/manual_time", "< 10 ms"}}});
 }

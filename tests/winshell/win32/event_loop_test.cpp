@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "core/store/runtime_services.h"
@@ -18,10 +19,32 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The window of this thread with the runtime's class and title. Only this
+// thread's windows are looked at: asking other processes' windows for their
+// titles would wait on them.
+HWND runtime_window_of_this_thread() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found_at) -> BOOL {
+        wchar_t class_name[64] = {};
+        wchar_t title[64] = {};
+        GetClassNameW(window, class_name, 64);
+        GetWindowTextW(window, title, 64);
+        if (std::wstring_view(class_name) == L"sprelo_runtime_window" && std::wstring_view(title) == L"Sprelo Runtime") {
+          *reinterpret_cast<HWND*>(found_at) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 TEST(RuntimeWindowLoop, TheHiddenWindowTakesPostedMessagesAndTimerTicks) {
   const std::unique_ptr<EventLoop> loop = open_runtime_window_loop();
   ASSERT_NE(loop, nullptr);
-  HWND window = FindWindowW(L"sprelo_runtime_window", L"Sprelo Runtime");
+  HWND window = runtime_window_of_this_thread();
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_POPUP, WS_POPUP);

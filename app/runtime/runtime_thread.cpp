@@ -182,7 +182,6 @@ void run_engine(Engine& engine, const std::filesystem::path& model, const Runtim
   } else {
     hook = spawn_hook_thread(start.desktop.hook, start.desktop.hook_keys(), target, engine.settings.hotkey);
     if (hook->install_failure()) {
-      engine_log(engine, *hook->install_failure());
       not_live = *hook->install_failure();
       hook.reset();
     } else {

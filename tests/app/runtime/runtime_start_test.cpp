@@ -65,7 +65,8 @@ TEST(RuntimeStart, Table) {
        [](RuntimeRig& rig, Settings&) {
          rig.hook = std::make_shared<StandinKeyboardHook>(StandinHookFaults{.install_error = "refused"});
        },
-       false, "hotkey: SetWindowsHookExW failed (refused), no hotkey will ever fire", true, {}},
+       false, "hotkey: SetWindowsHookExW failed (refused), no hotkey will ever fire", true,
+       {"[runtime] hotkey: SetWindowsHookExW failed (refused), no hotkey will ever fire"}},
       {"a model file that does not load ends the thread",
        [](RuntimeRig& rig, Settings& settings) {
          testing::write_file_bytes(rig.data_dir() / "broken.bin", "not a model");

@@ -6,6 +6,7 @@
 // stand-in records every call so the decisions above it run on Linux.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "core/base/event_sink.h"
+#include "winshell/window_handle.h"
 
 namespace sprelo {
 
@@ -45,6 +47,17 @@ struct TrayMenuEntry {
   bool checked = false;
 
   bool operator==(const TrayMenuEntry&) const = default;
+};
+
+// A pointer event on the tray icon: which button (none for the pointer
+// entering, moving or leaving) and what happened.
+struct TrayIconEvent {
+  enum class Button { None, Left, Right, Middle };
+  enum class Action { Press, Release, DoubleClick, Enter, Move, Leave };
+  Button button = Button::None;
+  Action action = Action::Move;
+
+  bool operator==(const TrayIconEvent&) const = default;
 };
 
 // One command call from a page: the command's name, its arguments as the
@@ -88,6 +101,10 @@ class WebShell : public EventSink {
   // Called on the main thread whenever a window closes or its web view's
   // process fails, with the window's label.
   virtual void set_window_closed_handler(std::function<void(std::string_view label)> handler) = 0;
+  // The native handle of a window, for system dialogs tied to it; none when
+  // there is no such window or the shell cannot give its handle. Safe to
+  // call from any thread.
+  virtual std::optional<WindowHandle> native_window(std::string_view label) = 0;
 
   // --- The notification-area icon ---
   // Replaces the tray menu whole; gives the shell's error text when it
@@ -96,6 +113,25 @@ class WebShell : public EventSink {
   virtual void set_tray_tooltip(std::string_view text) = 0;
   // n x n pixels of red, green, blue and straight alpha.
   virtual void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) = 0;
+  // Where the icon's menu choices (by entry id) and pointer events go; both
+  // are called on the main thread.
+  virtual void set_tray_handlers(std::function<void(std::string_view id)> on_menu,
+                                 std::function<void(const TrayIconEvent&)> on_icon) = 0;
 };
+
+// --- The shell's life, as the program takes part in it ---
+
+// Called once on the main thread when the shell is ready, with the
+// application; an error stops the process with the error's text.
+using SetupHook = std::function<std::expected<void, std::string>(WebShell& app)>;
+
+// The event loop is about to end: with the code of an exit the program asked
+// for, or without one when the last window has closed.
+struct ExitRequest {
+  std::optional<int> code;
+};
+
+// Called on the main thread for each exit request; true lets the loop end.
+using RunEventHandler = std::function<bool(const ExitRequest& request)>;
 
 }  // namespace sprelo

@@ -148,7 +148,6 @@ void start_local_server(Engine& engine, const RuntimeStart& start) {
 void run_engine(Engine& engine, const std::filesystem::path& model, const RuntimeStart& start,
                 const Reporter& reporter) {
   const std::string hotkey_name = hotkey_display_name(engine.settings.hotkey.vk, engine.settings.hotkey.vk2);
-  const Settings chosen_with = engine.settings;
   engine_log(engine, runtime_up_line(hotkey_name, engine.settings.hotkey.toggle, engine.decode_threads));
   if (start.job_guard_status) engine_log(engine, *start.job_guard_status);
   cache_gpu_backend(engine);
@@ -157,7 +156,9 @@ void run_engine(Engine& engine, const std::filesystem::path& model, const Runtim
   engine_log(engine, model_selection_line(engine.settings.cpu_benchmark_ms, observed_gpu_backend(),
                                           needs_multilingual_model(engine.settings)));
   set_loaded_model_multilingual(model_is_multilingual(engine));
-  publish_loaded_model_info(LoadedModelInfo{.file_name = lossy_path_text(model.filename()), .settings = chosen_with});
+  publish_loaded_model_info(LoadedModelInfo{.file_name = lossy_path_text(model.filename()),
+                                            .model = engine.settings.model,
+                                            .stt_threads = engine.settings.stt_threads});
   start_local_server(engine, start);
   start_cleanup_endpoint(engine, start.desktop.credentials);
   sync_stt_endpoint(engine, start.desktop.credentials);

@@ -8,6 +8,24 @@ namespace {
 constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"credentials.refused", "Windows credential storage refused this (error {error})"},
 
+    {"dialog.already_running.windows",
+     "Sprelo is already running.\n\nIts icon is in the notification area beside the clock, possibly under the ^ arrow. "
+     "Right-click it for settings, or press your hotkey to dictate."},
+    {"dialog.cpu_unsupported",
+     "Sprelo cannot run on this PC.\n\nIts speech engine requires a CPU with AVX2 support, which this processor does "
+     "not have. This is a hardware limit, not something Sprelo's settings can work around."},
+    {"dialog.history_off", "Stop keeping recent dictations, and delete the ones already saved?"},
+    {"dialog.history_title", "Sprelo history"},
+    {"dialog.restart.title", "Sprelo needs to restart"},
+    {"dialog.restart.model",
+     "Sprelo is still using {from} and will keep using it until it restarts.\n\nThe speech model is loaded once, when "
+     "Sprelo starts, so switching to {to} cannot take effect while it is running.\n\nRestart now and use {to}?\nChoose "
+     "No to keep using {from}. Your other changes are saved either way."},
+    {"dialog.restart.threads",
+     "Sprelo is still using the thread count it started with.\n\nWorker threads are set when the speech model is "
+     "loaded, so the new count cannot take effect while Sprelo is running.\n\nRestart now to apply it?\nChoose No to "
+     "keep the current setting. Your other changes are saved either way."},
+
     {"endpoint.ok", "answered, and accepted the key"},
     {"endpoint.rejected_key", "answered, but refused the key; the endpoint is fine and the key is wrong or missing"},
     {"endpoint.rate_limited",
@@ -33,6 +51,13 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
 
     {"machine.pc", "PC"},
 
+    {"manual.title", "Sprelo user manual"},
+
+    {"model.english_only_install",
+     "{name} is English-only, so the languages you selected will be mistranscribed. Install a multilingual model to "
+     "dictate in them."},
+    {"model.english_only_restart",
+     "{name} is English-only, so the languages you selected will be mistranscribed. Restart Sprelo to load {next}."},
     {"model.quality.recommended", "recommended for your machine"},
     {"model.quality.fallback", "fallback for limited hardware, accuracy is noticeably lower"},
     {"model.quality.slow", "slow on this machine, better with a faster CPU or GPU"},
@@ -60,6 +85,8 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"notice.transcribe_retry", "Could not transcribe, tap to retry"},
     {"notice.busy_voice_note", "Busy writing a voice note, nothing recorded"},
 
+    {"open.failed", "could not open {place}: {error}"},
+
     {"pair.restart",
      "Sprelo is still using {loaded}, which is English-only, so the hotkey refuses {langs} for now. {serving} is on "
      "this PC and serves {langs}. Restart Sprelo to start using it."},
@@ -86,6 +113,22 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"status.ready", "All good! {how}"},
     {"status.ready.hold_one", "Hold {hotkey} for {lang}."},
     {"status.ready.hold_two", "Hold {hotkey} for {lang}, Shift + {hotkey} for {lang2}."},
+
+    {"tray.routing", "Sending to your own endpoint, off this device"},
+    {"tray.lang.primary", "Hotkey: {lang}"},
+    {"tray.lang.secondary", "Shift + hotkey: {lang}"},
+    {"tray.lang.swap", "Swap them"},
+    {"tray.mode.hold", "Hold to talk"},
+    {"tray.mode.toggle", "Press to start, press again to stop"},
+    {"tray.history", "Keep history on this device"},
+    {"tray.manual", "User manual"},
+    {"tray.open", "Open Sprelo"},
+    {"tray.quit", "Quit Sprelo"},
+    {"tray.tip.starting", "Sprelo. Starting, the hotkey is not ready yet"},
+    {"tray.tip.one", "Sprelo. Dictates in {lang}"},
+    {"tray.tip.two", "Sprelo. Hotkey: {lang}, Shift: {lang2}"},
+    {"tray.tip.routed", "{base}. Sending to your own endpoint, off this device"},
+    {"tray.tip.ended", "Sprelo. Dictation is not running: {reason}"},
 });
 
 }  // namespace

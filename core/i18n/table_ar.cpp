@@ -4,6 +4,13 @@ namespace sprelo {
 
 extern const std::string_view ARABIC_UI_TABLE = R"json({
   "credentials.refused": "رفض مخزن بيانات الاعتماد في Windows هذه العملية (الخطأ {error})",
+  "dialog.already_running.windows": "Sprelo قيد التشغيل بالفعل.\n\nأيقونته في منطقة الإعلامات بجوار الساعة، وربما تحت السهم ^. انقر عليها بزر الماوس الأيمن لفتح الإعدادات، أو اضغط مفتاح الاختصار لتبدأ الإملاء.",
+  "dialog.cpu_unsupported": "لا يمكن تشغيل Sprelo على هذا الحاسوب.\n\nيتطلب محرك الكلام فيه معالجًا يدعم AVX2، وهذا المعالج لا يدعمه. هذا قيد في العتاد، وليس أمرًا يمكن لإعدادات Sprelo تجاوزه.",
+  "dialog.history_off": "هل تريد إيقاف الاحتفاظ بالإملاءات الأخيرة وحذف المحفوظ منها؟",
+  "dialog.history_title": "سجل Sprelo",
+  "dialog.restart.title": "يحتاج Sprelo إلى إعادة التشغيل",
+  "dialog.restart.model": "لا يزال Sprelo يستخدم {from} وسيستمر في استخدامه حتى تتم إعادة تشغيله.\n\nيُحمَّل نموذج الكلام مرة واحدة عند بدء Sprelo، لذا لا يمكن أن يسري التبديل إلى {to} أثناء تشغيله.\n\nهل تريد إعادة التشغيل الآن واستخدام {to}؟\nاختر لا للاستمرار في استخدام {from}. تُحفظ تغييراتك الأخرى في الحالتين.",
+  "dialog.restart.threads": "لا يزال Sprelo يستخدم عدد سلاسل المعالجة الذي بدأ به.\n\nتُحدَّد سلاسل المعالجة عند تحميل نموذج الكلام، لذا لا يمكن أن يسري العدد الجديد أثناء تشغيل Sprelo.\n\nهل تريد إعادة التشغيل الآن لتطبيقه؟\nاختر لا للإبقاء على الإعداد الحالي. تُحفظ تغييراتك الأخرى في الحالتين.",
   "endpoint.ok": "استجاب وقبل المفتاح",
   "endpoint.rejected_key": "استجاب لكنه رفض المفتاح؛ نقطة الاتصال سليمة، والمفتاح خاطئ أو مفقود",
   "endpoint.rate_limited": "استجاب والمفتاح صالح، لكن هذا الحساب بلغ حد الطلبات حاليًا؛ الباقات المجانية تحسب الطلبات بالدقيقة",
@@ -22,6 +29,9 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "list.and": "{init} و{last}",
   "log.delete_failed": "تعذّر حذف سجل التشخيص: {error}",
   "machine.pc": "الحاسوب",
+  "manual.title": "دليل مستخدم Sprelo",
+  "model.english_only_install": "{name} يدعم الإنجليزية فقط، لذا ستُنسخ اللغات التي اخترتها بشكل خاطئ. ثبّت نموذجًا متعدد اللغات لتُملي بها.",
+  "model.english_only_restart": "{name} يدعم الإنجليزية فقط، لذا ستُنسخ اللغات التي اخترتها بشكل خاطئ. أعد تشغيل Sprelo لتحميل {next}.",
   "model.quality.recommended": "موصى به لجهازك",
   "model.quality.fallback": "بديل للأجهزة محدودة الإمكانات، ودقته أقل بشكل ملحوظ",
   "model.quality.slow": "بطيء على هذا الجهاز، ويعمل بشكل أفضل مع معالج أو بطاقة رسومات أسرع",
@@ -46,6 +56,7 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "notice.not_inserted_retry": "لم يُدرج النص، اضغط مفتاح الاختصار لإعادة المحاولة",
   "notice.transcribe_retry": "تعذّر النسخ، اضغط لإعادة المحاولة",
   "notice.busy_voice_note": "مشغول بكتابة ملاحظة صوتية، ولم يُسجَّل أي شيء",
+  "open.failed": "تعذّر فتح {place}: {error}",
   "pair.restart": "لا يزال Sprelo يعمل على {loaded}، وهو نموذج للإنجليزية فقط، لذا يرفض مفتاح الاختصار الإملاء باللغة {langs} حاليًا. يوجد {serving} على هذا الحاسوب ويدعم اللغة {langs}. أعد تشغيل Sprelo لبدء استخدامه.",
   "pair.restart_button": "أعد تشغيل Sprelo الآن",
   "pair.download_none": "لا يوجد نموذج كلام على هذا {machine} بعد، لذا لا يمكن الإملاء بمفتاح الاختصار. نزّل {rec_file} أدناه. عند انتهاء التنزيل، سيبدأ Sprelo باستخدامه.",
@@ -63,7 +74,22 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "status.mismatch": "اللغة والنموذج غير متوافقين: تحتاج اللغة {lang} إلى نموذج متعدد اللغات. غيّر النموذج من هنا.",
   "status.ready": "كل شيء جاهز! {how}",
   "status.ready.hold_one": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}.",
-  "status.ready.hold_two": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}، وعلى Shift + {hotkey} للإملاء باللغة {lang2}."
+  "status.ready.hold_two": "اضغط مع الاستمرار على {hotkey} للإملاء باللغة {lang}، وعلى Shift + {hotkey} للإملاء باللغة {lang2}.",
+  "tray.routing": "يُرسل إلى نقطة الاتصال الخاصة بك، خارج هذا الجهاز",
+  "tray.lang.primary": "مفتاح الاختصار: {lang}",
+  "tray.lang.secondary": "Shift + مفتاح الاختصار: {lang}",
+  "tray.lang.swap": "تبديلهما",
+  "tray.mode.hold": "اضغط مطولًا للتحدث",
+  "tray.mode.toggle": "اضغط للبدء، واضغط مرة أخرى للإيقاف",
+  "tray.history": "الاحتفاظ بالسجل على هذا الجهاز",
+  "tray.manual": "دليل المستخدم",
+  "tray.open": "فتح Sprelo",
+  "tray.quit": "إنهاء Sprelo",
+  "tray.tip.starting": "Sprelo. جارٍ البدء، مفتاح الاختصار غير جاهز بعد",
+  "tray.tip.one": "Sprelo. يُملي باللغة {lang}",
+  "tray.tip.two": "Sprelo. مفتاح الاختصار: {lang}، Shift: {lang2}",
+  "tray.tip.routed": "{base}. يُرسل إلى نقطة الاتصال الخاصة بك، خارج هذا الجهاز",
+  "tray.tip.ended": "Sprelo. الإملاء لا يعمل: {reason}"
 })json";
 
 }  // namespace sprelo

@@ -4,6 +4,13 @@ namespace sprelo {
 
 extern const std::string_view SPANISH_UI_TABLE = R"json({
   "credentials.refused": "El almacén de credenciales de Windows lo rechazó (error {error})",
+  "dialog.already_running.windows": "Sprelo ya se está ejecutando.\n\nSu icono está en el área de notificación junto al reloj, quizá bajo la flecha ^. Haz clic derecho en él para abrir la configuración o pulsa tu tecla de acceso rápido para dictar.",
+  "dialog.cpu_unsupported": "Sprelo no puede ejecutarse en este equipo.\n\nSu motor de voz necesita un procesador compatible con AVX2, y este procesador no lo es. Es un límite del hardware, no algo que la configuración de Sprelo pueda sortear.",
+  "dialog.history_off": "¿Dejar de guardar los dictados recientes y borrar los que ya están guardados?",
+  "dialog.history_title": "Historial de Sprelo",
+  "dialog.restart.title": "Sprelo necesita reiniciarse",
+  "dialog.restart.model": "Sprelo sigue usando {from} y lo seguirá usando hasta que se reinicie.\n\nEl modelo de voz se carga una sola vez, al iniciar Sprelo, así que el cambio a {to} no puede aplicarse mientras se está ejecutando.\n\n¿Reiniciar ahora y usar {to}?\nElige No para seguir usando {from}. Tus demás cambios se guardan en cualquier caso.",
+  "dialog.restart.threads": "Sprelo sigue usando el número de hilos con el que se inició.\n\nLos hilos de trabajo se fijan al cargar el modelo de voz, así que el nuevo número no puede aplicarse mientras Sprelo se está ejecutando.\n\n¿Reiniciar ahora para aplicarlo?\nElige No para mantener el ajuste actual. Tus demás cambios se guardan en cualquier caso.",
   "endpoint.ok": "respondió y aceptó la clave",
   "endpoint.rejected_key": "respondió, pero rechazó la clave; el punto de conexión funciona bien y la clave es incorrecta o falta",
   "endpoint.rate_limited": "respondió y la clave es válida, pero esta cuenta tiene ahora mismo un límite de solicitudes; los planes gratuitos las limitan por minuto",
@@ -22,6 +29,9 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "list.and": "{init} y {last}",
   "log.delete_failed": "no se pudo borrar el registro de diagnóstico: {error}",
   "machine.pc": "equipo",
+  "manual.title": "Manual de usuario de Sprelo",
+  "model.english_only_install": "{name} solo admite inglés, así que los idiomas que elegiste se transcribirán mal. Instala un modelo multilingüe para dictar en ellos.",
+  "model.english_only_restart": "{name} solo admite inglés, así que los idiomas que elegiste se transcribirán mal. Reinicia Sprelo para cargar {next}.",
   "model.quality.recommended": "recomendado para tu equipo",
   "model.quality.fallback": "alternativa para hardware limitado; la precisión es notablemente menor",
   "model.quality.slow": "lento en este equipo; va mejor con una CPU o una GPU más rápida",
@@ -46,6 +56,7 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "notice.not_inserted_retry": "No se insertó, pulsa el atajo para reintentar",
   "notice.transcribe_retry": "No se pudo transcribir, pulsa para reintentar",
   "notice.busy_voice_note": "Ocupado escribiendo una nota de voz, no se grabó nada",
+  "open.failed": "no se pudo abrir {place}: {error}",
   "pair.restart": "Sprelo sigue usando {loaded}, que solo entiende inglés, así que por ahora el atajo no acepta dictados en {langs}. {serving} ya está en este equipo y sirve para dictar en {langs}. Reinicia Sprelo para empezar a usarlo.",
   "pair.restart_button": "Reiniciar Sprelo ahora",
   "pair.download_none": "Todavía no hay ningún modelo de voz en este {machine}, así que el atajo no puede dictar. Descarga {rec_file} aquí abajo. Cuando termine, Sprelo empezará a usarlo.",
@@ -60,7 +71,22 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "status.mismatch": "El idioma y el modelo no encajan: para {lang} hace falta un modelo multilingüe. Cambia el modelo aquí.",
   "status.ready": "¡Todo listo! {how}",
   "status.ready.hold_one": "Mantén pulsado {hotkey} para dictar en {lang}.",
-  "status.ready.hold_two": "Mantén pulsado {hotkey} para dictar en {lang} y Mayús + {hotkey} para dictar en {lang2}."
+  "status.ready.hold_two": "Mantén pulsado {hotkey} para dictar en {lang} y Mayús + {hotkey} para dictar en {lang2}.",
+  "tray.routing": "Enviando a tu propio endpoint, fuera de este dispositivo",
+  "tray.lang.primary": "Atajo: {lang}",
+  "tray.lang.secondary": "Mayús + atajo: {lang}",
+  "tray.lang.swap": "Intercambiarlos",
+  "tray.mode.hold": "Mantén pulsado para hablar",
+  "tray.mode.toggle": "Pulsa para empezar y otra vez para parar",
+  "tray.history": "Guardar el historial en este dispositivo",
+  "tray.manual": "Manual de usuario",
+  "tray.open": "Abrir Sprelo",
+  "tray.quit": "Salir de Sprelo",
+  "tray.tip.starting": "Sprelo. Iniciando, el atajo aún no está listo",
+  "tray.tip.one": "Sprelo. Dicta en {lang}",
+  "tray.tip.two": "Sprelo. Atajo: {lang}, Mayús: {lang2}",
+  "tray.tip.routed": "{base}. Enviando a tu propio endpoint, fuera de este dispositivo",
+  "tray.tip.ended": "Sprelo. El dictado no está funcionando: {reason}"
 })json";
 
 }  // namespace sprelo

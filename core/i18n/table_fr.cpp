@@ -6,6 +6,13 @@ namespace sprelo {
 // no-break space before ";", "!" and "?" (\u202f).
 extern const std::string_view FRENCH_UI_TABLE = R"json({
   "credentials.refused": "Le gestionnaire d'identifiants de Windows a refusé l'opération (erreur {error})",
+  "dialog.already_running.windows": "Sprelo est déjà en cours d'exécution.\n\nSon icône se trouve dans la zone de notification près de l'horloge, peut-être sous la flèche ^. Faites un clic droit dessus pour les paramètres, ou appuyez sur votre raccourci pour dicter.",
+  "dialog.cpu_unsupported": "Sprelo ne peut pas fonctionner sur ce PC.\n\nSon moteur vocal exige un processeur compatible AVX2, ce qui n'est pas le cas de celui-ci. C'est une limite matérielle que les paramètres de Sprelo ne peuvent pas contourner.",
+  "dialog.history_off": "Ne plus conserver les dictées récentes et supprimer celles déjà enregistrées ?",
+  "dialog.history_title": "Historique de Sprelo",
+  "dialog.restart.title": "Sprelo doit redémarrer",
+  "dialog.restart.model": "Sprelo utilise encore {from} et continuera de l'utiliser jusqu'à son redémarrage.\n\nLe modèle vocal est chargé une seule fois, au démarrage de Sprelo\u00a0: le passage à {to} ne peut donc pas prendre effet pendant son exécution.\n\nRedémarrer maintenant et utiliser {to}\u202f?\nChoisissez Non pour continuer avec {from}. Vos autres modifications sont enregistrées dans tous les cas.",
+  "dialog.restart.threads": "Sprelo utilise encore le nombre de threads avec lequel il a démarré.\n\nLes threads de travail sont fixés au chargement du modèle vocal\u00a0: le nouveau nombre ne peut donc pas prendre effet pendant l'exécution de Sprelo.\n\nRedémarrer maintenant pour l'appliquer\u202f?\nChoisissez Non pour garder le réglage actuel. Vos autres modifications sont enregistrées dans tous les cas.",
   "endpoint.ok": "a répondu et a accepté la clé",
   "endpoint.rejected_key": "a répondu, mais a refusé la clé\u202f; le point de terminaison fonctionne, c'est la clé qui est erronée ou absente",
   "endpoint.rate_limited": "a répondu et la clé est valide, mais ce compte est limité en nombre de requêtes pour le moment\u202f; les offres gratuites comptent par minute",
@@ -24,6 +31,9 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "list.and": "{init} et {last}",
   "log.delete_failed": "impossible de supprimer le journal de diagnostic\u00a0: {error}",
   "machine.pc": "PC",
+  "manual.title": "Manuel d’utilisation de Sprelo",
+  "model.english_only_install": "{name} ne gère que l'anglais\u00a0: les langues choisies seront mal transcrites. Installez un modèle multilingue pour dicter dans ces langues.",
+  "model.english_only_restart": "{name} ne gère que l'anglais\u00a0: les langues choisies seront mal transcrites. Redémarrez Sprelo pour charger {next}.",
   "model.quality.recommended": "recommandé pour votre machine",
   "model.quality.fallback": "solution de repli pour un matériel limité, précision nettement moindre",
   "model.quality.slow": "lent sur cette machine, plus à l'aise avec un processeur ou une carte graphique plus rapide",
@@ -48,6 +58,7 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "notice.not_inserted_retry": "Non inséré, appuyez sur le raccourci pour réessayer",
   "notice.transcribe_retry": "Transcription impossible, appuyez pour réessayer",
   "notice.busy_voice_note": "Occupé à écrire une note vocale, rien n'a été enregistré",
+  "open.failed": "impossible d’ouvrir {place} : {error}",
   "pair.restart": "Sprelo utilise encore {loaded}, qui ne comprend que l'anglais\u00a0: pour l'instant, le raccourci refuse donc de dicter en {langs}. {serving} est sur ce PC et permet de dicter en {langs}. Redémarrez Sprelo pour commencer à l'utiliser.",
   "pair.restart_button": "Redémarrer Sprelo maintenant",
   "pair.download_none": "Aucun modèle vocal n'est encore présent sur ce {machine}, le raccourci ne peut donc pas dicter. Téléchargez {rec_file} ci-dessous. Une fois le téléchargement terminé, Sprelo commencera à l'utiliser.",
@@ -62,7 +73,22 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "status.mismatch": "La langue et le modèle ne vont pas ensemble\u00a0: pour dicter en {lang}, il faut un modèle multilingue. Changez de modèle ici.",
   "status.ready": "Tout est prêt\u202f! {how}",
   "status.ready.hold_one": "Maintenez {hotkey} pour dicter en {lang}.",
-  "status.ready.hold_two": "Maintenez {hotkey} pour dicter en {lang}, Maj + {hotkey} pour dicter en {lang2}."
+  "status.ready.hold_two": "Maintenez {hotkey} pour dicter en {lang}, Maj + {hotkey} pour dicter en {lang2}.",
+  "tray.routing": "Envoi vers votre propre point d’accès, hors de cet appareil",
+  "tray.lang.primary": "Raccourci : {lang}",
+  "tray.lang.secondary": "Maj + raccourci : {lang}",
+  "tray.lang.swap": "Les inverser",
+  "tray.mode.hold": "Maintenir pour parler",
+  "tray.mode.toggle": "Appuyer pour commencer, appuyer à nouveau pour arrêter",
+  "tray.history": "Conserver l’historique sur cet appareil",
+  "tray.manual": "Manuel d’utilisation",
+  "tray.open": "Ouvrir Sprelo",
+  "tray.quit": "Quitter Sprelo",
+  "tray.tip.starting": "Sprelo. Démarrage, le raccourci n’est pas encore prêt",
+  "tray.tip.one": "Sprelo. Dicte en {lang}",
+  "tray.tip.two": "Sprelo. Raccourci : {lang}, Maj : {lang2}",
+  "tray.tip.routed": "{base}. Envoi vers votre propre point d’accès, hors de cet appareil",
+  "tray.tip.ended": "Sprelo. La dictée ne fonctionne pas : {reason}"
 })json";
 
 }  // namespace sprelo

@@ -11,8 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "core/store/settings.h"
-
 namespace sprelo {
 
 // --- Dictation languages of the session -----------------------------------
@@ -109,7 +107,10 @@ ArmedRoutes& armed_routes();
 // What the runtime thread publishes once its speech engine has started.
 struct LoadedModelInfo {
   std::optional<std::string> file_name;  // the loaded model's file name, none when unknown
-  Settings settings{};                   // the settings with which the runtime chose the model
+  // The settings' model and thread count with which the engine chose and
+  // loaded it: a saved change of either waits for a restart.
+  std::optional<std::string> model = std::nullopt;
+  std::optional<std::int32_t> stt_threads = std::nullopt;
 
   bool operator==(const LoadedModelInfo&) const = default;
 };

@@ -10,6 +10,8 @@
 #include "winshell/standin/memory_credential_store.h"
 #include "winshell/standin/pixel_canvas.h"
 #include "winshell/standin/recording_key_input.h"
+#include "winshell/standin/scripted_dialogs.h"
+#include "winshell/standin/scripted_store_rating.h"
 #include "winshell/standin/scripted_system.h"
 #include "winshell/standin/standin_desktop.h"
 #include "winshell/standin/standin_surface.h"
@@ -30,6 +32,9 @@ std::unique_ptr<KeyInput> system_key_input() { return std::make_unique<Recording
 
 std::unique_ptr<Desktop> system_desktop() { return std::make_unique<StandinDesktop>(); }
 
+// No one to ask: every question is answered No.
+std::unique_ptr<Dialogs> system_dialogs() { return std::make_unique<ScriptedDialogs>(); }
+
 // Linux has none of the desktop services: the in-memory one with nothing scripted.
 std::unique_ptr<System> host_system() { return std::make_unique<ScriptedSystem>(); }
 
@@ -42,6 +47,9 @@ DrawingLayer& system_drawing_layer() {
 std::unique_ptr<Surface> open_overlay_surface() {
   return std::make_unique<StandinSurface>(ScreenMetrics{.width = 1920, .height = 1080, .work_area_bottom = 1040}, 96);
 }
+
+// No Store here: the dialog is refused as not packaged.
+std::unique_ptr<StoreRating> system_store_rating() { return std::make_unique<ScriptedStoreRating>(); }
 
 // The common small-icon size.
 std::uint32_t tray_icon_size() { return tray_icon_size_for(16); }

@@ -1,7 +1,5 @@
 #include "winshell/win32/notify_icon.h"
 
-#include <shellapi.h>
-
 #include "winshell/tray_icon.h"
 
 namespace sprelo {
@@ -49,25 +47,6 @@ HICON icon_from_rgba(std::span<const std::uint8_t> rgba, std::uint32_t n) {
   }
   DeleteObject(colour);
   return icon;
-}
-
-NotifyIcon::NotifyIcon(HWND owner, UINT id, HICON icon) : owner_(owner), id_(id) {
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = owner_;
-  data.uID = id_;
-  data.uFlags = NIF_ICON;
-  data.hIcon = icon;
-  added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
-}
-
-NotifyIcon::~NotifyIcon() {
-  if (!added_) return;
-  NOTIFYICONDATAW data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = owner_;
-  data.uID = id_;
-  Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
 }  // namespace sprelo

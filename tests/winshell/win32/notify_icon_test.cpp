@@ -1,11 +1,8 @@
-// The tray image as a Windows icon in the notification area, added and
-// removed again. Needs the desktop that the Wine test runner provides.
+// The tray image as a Windows icon handle.
 
 #include "winshell/win32/notify_icon.h"
 
 #include <gtest/gtest.h>
-
-#include <shellapi.h>
 
 #include <optional>
 
@@ -31,28 +28,6 @@ TEST(NotifyIcon, IconIsMadeFromTheTrayImage) {
   DestroyIcon(icon);
 
   EXPECT_EQ(icon_from_rgba(*image, n + 1), nullptr);
-}
-
-TEST(NotifyIcon, IsAddedAndRemovedAgain) {
-  HWND owner = CreateWindowExW(0, L"STATIC", L"tray owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  ASSERT_NE(owner, nullptr);
-  const std::uint32_t n = tray_icon_size();
-  HICON icon = icon_from_rgba(*render_tray_icon(system_drawing_layer(), n, tray_glyph_colour(true)), n);
-  ASSERT_NE(icon, nullptr);
-  NOTIFYICONDATAW probe{};
-  probe.cbSize = sizeof(probe);
-  probe.hWnd = owner;
-  probe.uID = 1;
-  probe.uFlags = NIF_ICON;
-  probe.hIcon = icon;
-  {
-    const NotifyIcon tray(owner, 1, icon);
-    ASSERT_TRUE(tray.added());
-    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the icon is there";
-  }
-  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the icon is gone";
-  DestroyIcon(icon);
-  DestroyWindow(owner);
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+#include "winshell/standin/recording_web_shell.h"
+
+#include <utility>
+
+namespace sprelo {
+
+void RecordingWebShell::emit(std::string_view event, std::string_view json_payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({std::string(event), std::string(json_payload)});
+}
+
+void RecordingWebShell::run_on_main_thread(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.emplace_back(std::move(task));
+  }
+  queued_.notify_one();
+}
+
+void RecordingWebShell::exit(int code) {
+  {
+    std::lock_guard lock(mutex_);
+    exit_codes_.push_back(code);
+    queue_.emplace_back(ExitRequest{code});
+  }
+  queued_.notify_one();
+}
+
+void RecordingWebShell::close_last_window() {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.emplace_back(ExitRequest{std::nullopt});
+  }
+  queued_.notify_one();
+}
+
+int RecordingWebShell::run_event_loop(const RunEventHandler& on_run_event) {
+  for (;;) {
+    Item item;
+    {
+      std::unique_lock lock(mutex_);
+      queued_.wait(lock, [this] { return !queue_.empty(); });
+      item = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (auto* task = std::get_if<std::function<void()>>(&item)) {
+      (*task)();
+      continue;
+    }
+    const ExitRequest& request = std::get<ExitRequest>(item);
+    if (on_run_event(request)) return request.code.value_or(0);
+  }
+}
+
+std::size_t RecordingWebShell::run_pending() {
+  std::deque<Item> due;
+  {
+    std::lock_guard lock(mutex_);
+    std::deque<Item> kept;
+    for (Item& item : queue_) (std::holds_alternative<ExitRequest>(item) ? kept : due).push_back(std::move(item));
+    queue_ = std::move(kept);
+  }
+  for (Item& item : due) std::get<std::function<void()>>(item)();
+  return due.size();
+}
+
+bool RecordingWebShell::has_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  return windows_.contains(label);
+}
+
+bool RecordingWebShell::build_window(const WindowSpec& spec) {
+  std::lock_guard lock(mutex_);
+  if (windows_.contains(spec.label)) return false;
+  windows_.emplace(spec.label, Window{spec, spec.page, 0});
+  return true;
+}
+
+bool RecordingWebShell::raise_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return false;
+  ++found->second.raised;
+  return true;
+}
+
+std::optional<std::string> RecordingWebShell::window_address(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return found->second.address;
+}
+
+bool RecordingWebShell::navigate_window(std::string_view label, std::string_view address) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return false;
+  found->second.address = address;
+  return true;
+}
+
+bool RecordingWebShell::set_window_title(std::string_view label, std::string_view title) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return false;
+  found->second.spec.title = title;
+  return true;
+}
+
+bool RecordingWebShell::run_window_script(std::string_view label, std::string_view /*script*/) {
+  std::lock_guard lock(mutex_);
+  return windows_.contains(label);
+}
+
+void RecordingWebShell::set_window_closed_handler(std::function<void(std::string_view label)> handler) {
+  std::lock_guard lock(mutex_);
+  window_closed_ = std::move(handler);
+}
+
+// A shell without native windows.
+std::optional<WindowHandle> RecordingWebShell::native_window(std::string_view /*label*/) { return std::nullopt; }
+
+void RecordingWebShell::close_window(std::string_view label) {
+  std::function<void(std::string_view)> closed;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) return;
+    windows_.erase(found);
+    closed = window_closed_;
+  }
+  if (closed) closed(label);
+}
+
+std::optional<std::string> RecordingWebShell::set_tray_menu(std::span<const TrayMenuEntry> entries) {
+  std::lock_guard lock(mutex_);
+  tray_menu_.assign(entries.begin(), entries.end());
+  return std::nullopt;
+}
+
+void RecordingWebShell::set_tray_tooltip(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  tray_tooltip_ = text;
+}
+
+void RecordingWebShell::set_tray_icon(std::span<const std::uint8_t> /*rgba*/, std::uint32_t n) {
+  std::lock_guard lock(mutex_);
+  tray_icon_size_ = n;
+}
+
+void RecordingWebShell::set_tray_handlers(std::function<void(std::string_view id)> on_menu,
+                                          std::function<void(const TrayIconEvent&)> on_icon) {
+  std::lock_guard lock(mutex_);
+  tray_menu_handler_ = std::move(on_menu);
+  tray_icon_handler_ = std::move(on_icon);
+}
+
+std::vector<RecordingWebShell::Event> RecordingWebShell::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+std::vector<int> RecordingWebShell::exit_codes() const {
+  std::lock_guard lock(mutex_);
+  return exit_codes_;
+}
+
+std::optional<RecordingWebShell::Window> RecordingWebShell::window(std::string_view label) const {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<TrayMenuEntry> RecordingWebShell::tray_menu() const {
+  std::lock_guard lock(mutex_);
+  return tray_menu_;
+}
+
+std::string RecordingWebShell::tray_tooltip() const {
+  std::lock_guard lock(mutex_);
+  return tray_tooltip_;
+}
+
+std::uint32_t RecordingWebShell::tray_icon_size() const {
+  std::lock_guard lock(mutex_);
+  return tray_icon_size_;
+}
+
+}  // namespace sprelo

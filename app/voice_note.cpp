@@ -120,12 +120,12 @@ std::expected<VoiceNoteResult, std::string> transcribe_voice_note(const std::fil
   return VoiceNoteResult{.text = std::move(*answer), .truncated = audio->truncated};
 }
 
-void run_voice_note_job(Engine& engine) {
+bool run_voice_note_job(Engine& engine) {
   const std::unique_ptr<VoiceNoteJob> job = take_voice_note_job();
-  if (!job) return;
+  if (!job) return false;
   if (hotkey_recording()) {
     job->reply.set_value(std::unexpected(std::string(BUSY)));
-    return;
+    return false;
   }
 
   set_language_override(engine, language_of_slot(job->slot));
@@ -134,6 +134,7 @@ void run_voice_note_job(Engine& engine) {
                             : std::format("voice note: not written ({})", answer.error()));
   set_language_override(engine, session_primary_language());
   job->reply.set_value(std::move(answer));
+  return true;
 }
 
 }  // namespace sprelo

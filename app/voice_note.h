@@ -63,7 +63,8 @@ std::expected<VoiceNoteResult, std::string> transcribe_voice_note(const std::fil
 // The runtime thread's half: takes the queued job (an empty slot does
 // nothing), answers busy while the hotkey is recording, otherwise runs the
 // note through the engine in the slot's language, logs the outcome, puts the
-// primary language back and answers. Nothing is delivered anywhere.
-void run_voice_note_job(Engine& engine);
+// primary language back and answers. Nothing is delivered anywhere. True
+// when a note was written, holding the thread meanwhile.
+bool run_voice_note_job(Engine& engine);
 
 }  // namespace sprelo

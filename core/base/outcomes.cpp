@@ -138,6 +138,10 @@ std::string notice_transcribe_retry() {
   return translate("notice.transcribe_retry", "Could not transcribe, tap to retry");
 }
 
+std::string notice_busy_voice_note() {
+  return translate("notice.busy_voice_note", "Busy writing a voice note, nothing recorded");
+}
+
 std::string cleanup_stage_name(const CleanupStage& stage) {
   using Kind = CleanupStage::Kind;
   switch (stage.kind()) {

@@ -80,6 +80,7 @@ std::string notice_secure_field();        // the hotkey was pressed over a passw
 std::string notice_capture_failed();      // starting or finishing the capture failed
 std::string notice_not_inserted_retry();  // delivery failed; the text is kept for a retry
 std::string notice_transcribe_retry();    // a dictation failed and a retry is pending
+std::string notice_busy_voice_note();     // the hotkey was pressed while a voice note was being written
 
 // How the clean-up of one transcript ended, as written in the pipeline's log line.
 class CleanupStage {

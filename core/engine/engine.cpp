@@ -47,9 +47,11 @@ void load_custom_words(Engine& engine) {
 }
 
 void log_core_up(const Engine& engine) {
-  engine_log(engine, std::format("core up: model={} threads={} device={}Hz x{}ch cleanup={}",
-                                 lossy_path_text(engine.model_path.filename()), engine.decode_threads,
-                                 engine.capture->sample_rate(), engine.capture->channels(),
+  const std::string device = engine.capture ? std::format("{}Hz x{}ch", engine.capture->sample_rate(),
+                                                          engine.capture->channels())
+                                            : "none";
+  engine_log(engine, std::format("core up: model={} threads={} device={} cleanup={}",
+                                 lossy_path_text(engine.model_path.filename()), engine.decode_threads, device,
                                  cleanup_level_word(engine.settings.cleanup.level)));
 }
 
@@ -106,7 +108,7 @@ std::expected<Engine, EngineError> start_engine(EngineConfig config) {
   auto whisper = load_whisper_model(config.model_path);
   if (!whisper) return std::unexpected(std::move(whisper.error()));
   auto capture = open_input(config.audio_host);
-  if (!capture) return std::unexpected(std::move(capture.error()));
+  if (!capture && !config.start_without_microphone) return std::unexpected(std::move(capture.error()));
 
   engine.settings = std::move(config.settings);
   engine.data_dir = std::move(config.data_dir);
@@ -114,9 +116,13 @@ std::expected<Engine, EngineError> start_engine(EngineConfig config) {
   engine.decode_threads = std::clamp(config.decode_threads, std::uint32_t{1}, MAX_DECODE_THREADS);
   engine.clock = std::move(config.clock);
   engine.whisper = std::move(*whisper);
-  engine.capture = std::move(*capture);
+  if (capture) {
+    engine.capture = std::move(*capture);
+  } else {
+    engine.microphone_error = std::move(capture.error());
+  }
 
-  if (engine.settings.instant_capture) arm_instant_capture(engine);
+  if (engine.capture && engine.settings.instant_capture) arm_instant_capture(engine);
   load_custom_words(engine);
   log_core_up(engine);
   warn_if_english_only(engine);
@@ -128,12 +134,14 @@ std::expected<Engine, EngineError> start_engine(EngineConfig config) {
 std::expected<void, EngineError> start_capture(Engine& engine) {
   engine.pending_capture.reset();
   engine.capture_format.reset();
+  if (!engine.capture) return std::unexpected(*engine.microphone_error);
   return engine.capture->begin_recording();
 }
 
-float input_level(const Engine& engine) { return engine.capture->level(); }
+float input_level(const Engine& engine) { return engine.capture ? engine.capture->level() : 0.0f; }
 
 std::expected<void, EngineError> finish_capture(Engine& engine) {
+  if (!engine.capture) return std::unexpected(*engine.microphone_error);
   auto samples = engine.capture->stop_capture();
   if (!samples) return std::unexpected(std::move(samples.error()));
   engine.pending_capture = std::move(*samples);
@@ -168,7 +176,7 @@ bool apply_engine_settings(Engine& engine, Settings settings) {
     }
   }
 
-  if (settings.instant_capture != engine.settings.instant_capture) {
+  if (engine.capture && settings.instant_capture != engine.settings.instant_capture) {
     if (auto switched = engine.capture->set_instant_capture(settings.instant_capture); switched) {
       engine_log(engine, std::format("audio: instant capture={}", settings.instant_capture));
     } else {

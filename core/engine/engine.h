@@ -46,6 +46,9 @@ struct EngineConfig {
   std::uint32_t decode_threads = 0;  // whisper's threads; kept within 1..MAX_DECODE_THREADS
   AudioHost& audio_host;             // the microphone library; needed only during start_engine
   MonotonicClock clock = std::chrono::steady_clock::now;  // the retry's age and the dictation timings
+  // Voice notes need no microphone: with this set, a microphone that cannot
+  // be opened leaves the engine without one instead of failing the start.
+  bool start_without_microphone = false;
 };
 
 // The format of samples handed in that do not come from the microphone.
@@ -71,7 +74,8 @@ struct Engine {
   MonotonicClock clock;
   DiagnosticLog log;  // every engine line goes through engine_log
   WhisperModel whisper;
-  std::unique_ptr<CaptureController> capture;
+  std::unique_ptr<CaptureController> capture;  // null when the engine started without a microphone
+  std::optional<EngineError> microphone_error;  // why capture is null
   VadModel vad;                                // null when it could not be loaded
   std::optional<std::string> vad_unavailable;  // why vad is null
   Dictionary dictionary;                       // the custom words of the rules pass and the prompts
@@ -91,11 +95,13 @@ struct Engine {
 // Loads the speech model, opens the microphone (armed for instant capture
 // when the settings say so), reads the custom words, opens the history and
 // loads the voice-activity model, logging each step. Only the speech model
-// (its Stt error, not logged) and the microphone (its Audio error) can fail
-// it; everything else is logged and left out.
+// (its Stt error, not logged) and the microphone (its Audio error, unless the
+// config allows a start without one) can fail it; everything else is logged
+// and left out.
 std::expected<Engine, EngineError> start_engine(EngineConfig config);
 
-// Drops any pending capture and starts recording.
+// Drops any pending capture and starts recording; without a microphone,
+// the error that kept it closed.
 std::expected<void, EngineError> start_capture(Engine& engine);
 
 // The input level of the running recording, 0..1.

@@ -110,8 +110,9 @@ std::expected<std::string, EngineError> dictate(Engine& engine, PipelineTrace& t
   if (!captured) return replay_retry_or(engine, EngineError::too_short(), &trace, decode);
 
   TimePoint mark = engine.clock();
+  // Samples from the microphone come in its format; an engine without one only takes samples handed in.
   const CaptureFormat format =
-      handed_in.value_or(CaptureFormat{engine.capture->channels(), engine.capture->sample_rate()});
+      handed_in ? *handed_in : CaptureFormat{engine.capture->channels(), engine.capture->sample_rate()};
   std::vector<float> audio = resample_to_16k(*captured, format.channels, format.sample_rate);
   captured.reset();
   trace.resample = lap(engine, mark);

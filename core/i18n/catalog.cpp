@@ -83,6 +83,7 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"notice.capture_failed", "Microphone did not start"},
     {"notice.not_inserted_retry", "Not inserted, tap the hotkey to retry"},
     {"notice.transcribe_retry", "Could not transcribe, tap to retry"},
+    {"notice.busy_voice_note", "Busy writing a voice note, nothing recorded"},
 
     {"open.failed", "could not open {place}: {error}"},
 

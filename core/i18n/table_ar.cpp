@@ -55,6 +55,7 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "notice.capture_failed": "لم يبدأ الميكروفون",
   "notice.not_inserted_retry": "لم يُدرج النص، اضغط مفتاح الاختصار لإعادة المحاولة",
   "notice.transcribe_retry": "تعذّر النسخ، اضغط لإعادة المحاولة",
+  "notice.busy_voice_note": "مشغول بكتابة ملاحظة صوتية، ولم يُسجَّل أي شيء",
   "open.failed": "تعذّر فتح {place}: {error}",
   "pair.restart": "لا يزال Sprelo يعمل على {loaded}، وهو نموذج للإنجليزية فقط، لذا يرفض مفتاح الاختصار الإملاء باللغة {langs} حاليًا. يوجد {serving} على هذا الحاسوب ويدعم اللغة {langs}. أعد تشغيل Sprelo لبدء استخدامه.",
   "pair.restart_button": "أعد تشغيل Sprelo الآن",

@@ -55,6 +55,7 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "notice.capture_failed": "El micrófono no se puso en marcha",
   "notice.not_inserted_retry": "No se insertó, pulsa el atajo para reintentar",
   "notice.transcribe_retry": "No se pudo transcribir, pulsa para reintentar",
+  "notice.busy_voice_note": "Ocupado escribiendo una nota de voz, no se grabó nada",
   "open.failed": "no se pudo abrir {place}: {error}",
   "pair.restart": "Sprelo sigue usando {loaded}, que solo entiende inglés, así que por ahora el atajo no acepta dictados en {langs}. {serving} ya está en este equipo y sirve para dictar en {langs}. Reinicia Sprelo para empezar a usarlo.",
   "pair.restart_button": "Reiniciar Sprelo ahora",

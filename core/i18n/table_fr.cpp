@@ -57,6 +57,7 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "notice.capture_failed": "Le micro n'a pas démarré",
   "notice.not_inserted_retry": "Non inséré, appuyez sur le raccourci pour réessayer",
   "notice.transcribe_retry": "Transcription impossible, appuyez pour réessayer",
+  "notice.busy_voice_note": "Occupé à écrire une note vocale, rien n'a été enregistré",
   "open.failed": "impossible d’ouvrir {place} : {error}",
   "pair.restart": "Sprelo utilise encore {loaded}, qui ne comprend que l'anglais\u00a0: pour l'instant, le raccourci refuse donc de dicter en {langs}. {serving} est sur ce PC et permet de dicter en {langs}. Redémarrez Sprelo pour commencer à l'utiliser.",
   "pair.restart_button": "Redémarrer Sprelo maintenant",

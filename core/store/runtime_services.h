@@ -36,6 +36,9 @@ inline constexpr std::uint32_t MSG_RUN_VOICE_NOTE = 0x8000 + 25;
 // the flag word, lParam the sequence number).
 inline constexpr std::uint32_t MSG_HOTKEY_STATE = 0x8000 + 20;
 inline constexpr std::uint32_t MSG_HOTKEY_EDGE_REPORT = 0x8000 + 22;
+// The runtime posts this to itself after writing a voice note: hotkey presses
+// queued before it arrived while the note held the thread, and are refused.
+inline constexpr std::uint32_t MSG_VOICE_NOTE_DONE = 0x8000 + 26;
 
 // Where messages for the runtime thread go: on Windows its hidden window.
 // Posting never waits for an answer; it gives whether the message was queued

@@ -1,0 +1,197 @@
+// The runtime thread's start-up with the real engine: what ends it and how
+// the tray hears of it, what keeps it up without dictation, and the lines it
+// writes for the machine, the helpers the settings ask for and the model it
+// waits for.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <format>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "app/voice_note.h"
+#include "core/store/runtime_services.h"
+#include "core/store/settings_file.h"
+#include "tests/app/runtime/runtime_rig.h"
+#include "tests/support/eventually.h"
+
+namespace sprelo {
+namespace {
+
+using testing::RuntimeRig;
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  return std::ranges::find(lines, line) != lines.end();
+}
+
+struct StartCase {
+  const char* name;
+  std::function<void(RuntimeRig&, Settings&)> prepare;
+  bool live;                                // the hotkey went live
+  std::optional<std::string> ended_reason;  // what the tray was told
+  bool stays_up;                            // the window is published and the loop runs
+  std::vector<std::string> lines;           // among the diagnostic log's lines
+};
+
+TEST(RuntimeStart, Table) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  const std::string reload_line = "settings: applied live (hotkey = Left Ctrl + Left Win, bidi = true)";
+  const std::vector<StartCase> cases = {
+      {"a normal start: the job guard's line, the machine and the live hotkey",
+       [](RuntimeRig& rig, Settings&) { rig.job_guard_status = "job: guard installed"; }, true, std::nullopt, true,
+       {"runtime: up under the web-view shell; hotkey Left Ctrl + Left Win (hold), 2 decode threads",
+        "job: guard installed", "models: selecting for cpu=mid gpu=none need=false"}},
+      {"instant capture is armed at the start",
+       [](RuntimeRig&, Settings& settings) { settings.instant_capture = true; }, true, std::nullopt, true,
+       {"audio: instant capture=true (A6.3a pre-roll armed)"}},
+      {"the local server asked for but not installed leaves clean-up to the rules",
+       [](RuntimeRig&, Settings& settings) { settings.cleanup.level = CleanupLevel::LocalLlm; }, true, std::nullopt,
+       true, {"llm: not enabled (server binary or model missing)"}},
+      {"the own clean-up endpoint switched on with nothing stored",
+       [](RuntimeRig&, Settings& settings) { settings.byo.cleanup = true; }, true, std::nullopt, true,
+       {"byo: switched on but nothing stored; cleanup unchanged"}},
+      {"no microphone: voice notes and settings still work, the tray is told",
+       [](RuntimeRig& rig, Settings&) { rig.host.set_device_present(false); }, false,
+       "no microphone (audio: no default input device) — dictation is off; voice notes and settings still work",
+       true,
+       {"core up: model=random-s64-l1.en.bin threads=2 device=none cleanup=Rules",
+        "[runtime] no microphone (audio: no default input device) — dictation is off; voice notes and settings "
+        "still work"}},
+      {"a keyboard hook that cannot be installed never makes the hotkey live",
+       [](RuntimeRig& rig, Settings&) {
+         rig.hook = std::make_shared<StandinKeyboardHook>(StandinHookFaults{.install_error = "refused"});
+       },
+       false, "hotkey: SetWindowsHookExW failed (refused), no hotkey will ever fire", true,
+       {"[runtime] hotkey: SetWindowsHookExW failed (refused), no hotkey will ever fire"}},
+      {"a model file that does not load ends the thread",
+       [](RuntimeRig& rig, Settings& settings) {
+         testing::write_file_bytes(rig.data_dir() / "broken.bin", "not a model");
+         settings.model = (rig.data_dir() / "broken.bin").string();
+       },
+       false, "core init failed: stt: model load: Failed to create a new whisper context.", false,
+       {"[runtime] core init failed: stt: model load: Failed to create a new whisper context."}},
+      {"a runtime window that cannot be made ends the thread",
+       [](RuntimeRig& rig, Settings&) { rig.fail_window = true; }, false, "runtime window creation failed", false,
+       {"[runtime] runtime window creation failed"}},
+      {"a pill window that cannot be made ends the thread",
+       [](RuntimeRig& rig, Settings&) { rig.pill.open_error = "overlay window creation failed"; }, false,
+       "overlay window creation failed", false, {"[runtime] overlay window creation failed"}},
+  };
+
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuntimeRig rig(std::nullopt);
+    Settings settings = RuntimeRig::test_settings();
+    c.prepare(rig, settings);
+    if (!std::filesystem::exists(rig.data_dir() / "settings.json")) {
+      ASSERT_TRUE(write_settings(settings, rig.data_dir()));
+    }
+    rig.launch();
+    rig.wait_told();
+    if (c.stays_up) rig.loop->settle();
+    EXPECT_EQ(rig.live.load(), c.live);
+    EXPECT_EQ(rig.ended_reason, c.ended_reason);
+    EXPECT_EQ(runtime_window_installed(), c.stays_up);
+    const std::vector<std::string> lines = rig.log();
+    for (const std::string& line : c.lines) EXPECT_TRUE(has_line(lines, line)) << line;
+    EXPECT_EQ(std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("startup: hotkey live"); }),
+              c.live);
+
+    if (c.stays_up) {
+      // Settings saves reach the running engine, and so do voice notes without a microphone.
+      rig.save_settings(settings);
+      EXPECT_TRUE(has_line(rig.log(), reload_line));
+    }
+    if (c.stays_up && !c.live) {
+      auto job = std::make_unique<VoiceNoteJob>(VoiceNoteJob{
+          .samples = testing::asset_samples(testing::JFK), .channels = 1, .sample_rate = 16000, .slot = 0, .reply = {}});
+      auto reply = job->reply.get_future();
+      ASSERT_TRUE(queue_voice_note_job(std::move(job)));
+      rig.post(MSG_RUN_VOICE_NOTE);
+      rig.loop->settle();
+      EXPECT_EQ(reply.get(), VoiceNoteReply("Achievements"));
+    }
+  }
+}
+
+TEST(RuntimeStart, SettingsThatCannotBeReadEndTheThreadWithTheirError) {
+  RuntimeRig rig(std::nullopt);
+  testing::write_file_bytes(rig.data_dir() / "settings.json", "{");
+  rig.launch();
+  rig.wait_told();
+  rig.stop();
+  ASSERT_TRUE(rig.ended_reason);
+  EXPECT_TRUE(rig.ended_reason->starts_with("settings failed: settings: parse ")) << *rig.ended_reason;
+  const std::vector<std::string> lines = rig.log();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "[runtime] " + *rig.ended_reason);
+  EXPECT_FALSE(runtime_window_installed());
+}
+
+TEST(RuntimeStart, WithoutAModelItWaitsForTheGateOnce) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  RuntimeRig rig(std::nullopt);
+  Settings settings = RuntimeRig::test_settings();
+  settings.model.reset();
+  ASSERT_TRUE(write_settings(settings, rig.data_dir()));
+  (void)try_wait_model_ready();
+  rig.launch();
+  const std::string waiting = std::format("[runtime] no STT model under {}\\models — waiting for the first-run download",
+                                          rig.data_dir().string());
+  ASSERT_TRUE(testing::eventually([&] { return has_line(rig.log(), waiting); }));
+
+  // The gate opens while there is still no model: back to waiting, quietly.
+  signal_model_ready();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(rig.live);
+
+  ASSERT_TRUE(write_settings(RuntimeRig::test_settings(), rig.data_dir()));
+  signal_model_ready();
+  rig.wait_told();
+  rig.loop->settle();
+  EXPECT_TRUE(rig.live);
+  EXPECT_EQ(std::ranges::count(rig.log(), waiting), 1);
+}
+
+}  // namespace
+}  // namespace sprelo
+
+namespace sprelo {
+namespace {
+
+TEST(LiveSettings, AFailedReloadKeepsTheRunningConfigurationAndARestartIsOwedOnce) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  RuntimeRig rig;
+  rig.start();
+  ASSERT_TRUE(rig.live);
+  rig.skip_lines();
+
+  testing::write_file_bytes(rig.data_dir() / "settings.json", "{");
+  rig.post(MSG_SETTINGS_CHANGED);
+  rig.loop->settle();
+  const std::vector<std::string> failed = rig.cycle_lines();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_TRUE(failed[0].starts_with("settings: reload FAILED (settings: parse ")) << failed[0];
+  EXPECT_TRUE(failed[0].ends_with(") — keeping the running configuration")) << failed[0];
+
+  // Only the model changes: the restart is owed by this save, not by the next one.
+  Settings settings = RuntimeRig::test_settings();
+  settings.model = testing::asset_path(testing::MULTILINGUAL_MODEL).string();
+  rig.save_settings(settings);
+  rig.save_settings(settings);
+  const std::string applied = "settings: applied live (hotkey = Left Ctrl + Left Win, bidi = true)";
+  EXPECT_EQ(rig.cycle_lines(),
+            (std::vector<std::string>{"hotkey: hook reinstalled after settings save (ok; priority raised = false)",
+                                      "byo: cleanup endpoint cleared", "byo: routing now RulesOnly",
+                                      applied + "; model/threads changed — restart owed, whisper context cannot be "
+                                                "swapped in place",
+                                      "hotkey: hook reinstalled after settings save (ok; priority raised = false)",
+                                      "byo: cleanup endpoint cleared", "byo: routing now RulesOnly", applied}));
+}
+
+}  // namespace
+}  // namespace sprelo

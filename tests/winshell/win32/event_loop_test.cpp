@@ -1,0 +1,91 @@
+// The runtime's hidden window on a real (Wine) desktop: it exists under its
+// class and title, is a popup of zero size that is never shown, hands the
+// runtime its posted messages and timer ticks, dispatches everything else of
+// the thread, and ends its loop when asked.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "core/store/runtime_services.h"
+#include "winshell/event_loop.h"
+
+namespace sprelo {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The window of this thread with the runtime's class and title. Only this
+// thread's windows are looked at: asking other processes' windows for their
+// titles would wait on them.
+HWND runtime_window_of_this_thread() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found_at) -> BOOL {
+        wchar_t class_name[64] = {};
+        wchar_t title[64] = {};
+        GetClassNameW(window, class_name, 64);
+        GetWindowTextW(window, title, 64);
+        if (std::wstring_view(class_name) == L"sprelo_runtime_window" && std::wstring_view(title) == L"Sprelo Runtime") {
+          *reinterpret_cast<HWND*>(found_at) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST(RuntimeWindowLoop, TheHiddenWindowTakesPostedMessagesAndTimerTicks) {
+  const std::unique_ptr<EventLoop> loop = open_runtime_window_loop();
+  ASSERT_NE(loop, nullptr);
+  HWND window = runtime_window_of_this_thread();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_POPUP, WS_POPUP);
+  RECT rect{};
+  ASSERT_TRUE(GetWindowRect(window, &rect));
+  EXPECT_EQ(rect.right - rect.left, 0);
+  EXPECT_EQ(rect.bottom - rect.top, 0);
+
+  // From another thread, as the hook thread and the commands post.
+  std::thread([&] {
+    EXPECT_TRUE(loop->post(MSG_SETTINGS_CHANGED));
+    EXPECT_TRUE(loop->post_message(MSG_HOTKEY_EDGE_REPORT, 0x96, 41));
+  }).join();
+  EXPECT_EQ(loop->wait(), (LoopMessage{.kind = LoopMessage::Kind::Posted, .message = MSG_SETTINGS_CHANGED}));
+  EXPECT_EQ(loop->wait(), (LoopMessage{.kind = LoopMessage::Kind::Posted,
+                                       .message = MSG_HOTKEY_EDGE_REPORT,
+                                       .wparam = 0x96,
+                                       .lparam = 41}));
+
+  // A timer of its own arrives as a tick; another id and other messages of
+  // the window are dispatched to the window procedure instead.
+  SetTimer(window, 7, 10, nullptr);
+  PostMessageW(window, WM_APP + 23, 0, 0);
+  loop->set_timer(TIMER_NOTICE, milliseconds(50));
+  EXPECT_EQ(loop->wait(), (LoopMessage{.kind = LoopMessage::Kind::Timer, .timer = TIMER_NOTICE}));
+  loop->kill_timer(TIMER_NOTICE);
+  KillTimer(window, 7);
+
+  // The end: the window closes and the loop gives nothing more.
+  loop->quit();
+  EXPECT_EQ(loop->wait(), std::nullopt);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST(RuntimeWindowLoop, AMessagePostedToNoWindowIsRefusedAfterTheEnd) {
+  const std::unique_ptr<EventLoop> loop = open_runtime_window_loop();
+  ASSERT_NE(loop, nullptr);
+  loop->quit();
+  EXPECT_EQ(loop->wait(), std::nullopt);
+  EXPECT_FALSE(loop->post(MSG_RUN_VOICE_NOTE));
+}
+
+}  // namespace
+}  // namespace sprelo

@@ -72,7 +72,8 @@ bool RecordingWebShell::has_window(std::string_view label) {
 bool RecordingWebShell::build_window(const WindowSpec& spec) {
   std::lock_guard lock(mutex_);
   if (refuse_windows_ || windows_.contains(spec.label)) return false;
-  windows_.emplace(spec.label, Window{.spec = spec, .address = spec.page, .raised = 0, .scripts = {}, .native = std::nullopt});
+  windows_.emplace(spec.label,
+                   Window{.spec = spec, .address = spec.page, .raised = 0, .scripts = {}, .native = std::nullopt});
   return true;
 }
 

@@ -165,7 +165,10 @@ TEST_F(TrayActions, TheHistoryQuestionTakesPartInTheOneChangeAtATimeRule) {
        },
        true, with(Language::English, std::nullopt, false, false), 1, ""},
       {"the tray is used while another change asks",
-       [this] { EXPECT_EQ(applier.ask_holding_changes("Sprelo needs to restart", "Restart now?", Dialogs::Icon::Question), false); },
+       [this] {
+         EXPECT_EQ(applier.ask_holding_changes("Sprelo needs to restart", "Restart now?", Dialogs::Icon::Question),
+                   false);
+       },
        [this] { tray.on_tray_menu_event("history:enabled"); },
        std::nullopt, keeping, 1, busy_line},
   };

@@ -140,12 +140,18 @@ void Tray::toggle_history() {
   auto loaded = load_settings(services_.data_dir);
   if (!loaded) return;
   Settings& settings = loaded->settings;
-  if (settings.history_enabled &&
-      !services_.dialogs.ask_yes_no(
-          translate("dialog.history_title", "Sprelo history"),
-          translate("dialog.history_off", "Stop keeping recent dictations, and delete the ones already saved?"))) {
-    refresh_tray();  // the check mark returns to on
-    return;
+  if (settings.history_enabled) {
+    // No other change can land while the question is open, so the record
+    // read above is still the stored one when the answer comes.
+    const std::expected<bool, std::string> yes = services_.ask_holding_changes(
+        translate("dialog.history_title", "Sprelo history"),
+        translate("dialog.history_off", "Stop keeping recent dictations, and delete the ones already saved?"),
+        Dialogs::Icon::Warning);
+    if (!yes) std::println(stderr, "tray: history setting not saved: {}", yes.error());
+    if (!yes || !*yes) {
+      refresh_tray();  // the check mark returns to on
+      return;
+    }
   }
   settings.history_enabled = !settings.history_enabled;
   save(settings, "history setting not saved");

@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,7 +38,12 @@ bool hotkey_live();
 // What the tray works with. Everything is the caller's and outlives the tray.
 struct TrayServices {
   WebShell& shell;
-  Dialogs& dialogs;
+  // A yes/no question that belongs to a settings change, with every other
+  // change held off until it is answered; fails, asking nothing, while
+  // another change's question is open.
+  std::function<std::expected<bool, std::string>(std::string_view caption, std::string_view text,
+                                                 Dialogs::Icon icon)>
+      ask_holding_changes;
   CredentialStore& credentials;  // whether an own endpoint sends dictations off the machine
   ApplySettings apply_settings;
   std::filesystem::path data_dir;

@@ -71,8 +71,9 @@ bool RecordingWebShell::has_window(std::string_view label) {
 
 bool RecordingWebShell::build_window(const WindowSpec& spec) {
   std::lock_guard lock(mutex_);
-  if (windows_.contains(spec.label)) return false;
-  windows_.emplace(spec.label, Window{spec, spec.page, 0});
+  if (refuse_windows_ || windows_.contains(spec.label)) return false;
+  windows_.emplace(spec.label,
+                   Window{.spec = spec, .address = spec.page, .raised = 0, .scripts = {}, .native = std::nullopt});
   return true;
 }
 
@@ -107,9 +108,12 @@ bool RecordingWebShell::set_window_title(std::string_view label, std::string_vie
   return true;
 }
 
-bool RecordingWebShell::run_window_script(std::string_view label, std::string_view /*script*/) {
+bool RecordingWebShell::run_window_script(std::string_view label, std::string_view script) {
   std::lock_guard lock(mutex_);
-  return windows_.contains(label);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return false;
+  found->second.scripts.emplace_back(script);
+  return true;
 }
 
 void RecordingWebShell::set_window_closed_handler(std::function<void(std::string_view label)> handler) {
@@ -117,8 +121,26 @@ void RecordingWebShell::set_window_closed_handler(std::function<void(std::string
   window_closed_ = std::move(handler);
 }
 
-// A shell without native windows.
-std::optional<WindowHandle> RecordingWebShell::native_window(std::string_view /*label*/) { return std::nullopt; }
+// A window has a native handle only when a test gave it one.
+std::optional<WindowHandle> RecordingWebShell::native_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return found->second.native;
+}
+
+bool RecordingWebShell::set_native_window(std::string_view label, WindowHandle handle) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return false;
+  found->second.native = handle;
+  return true;
+}
+
+void RecordingWebShell::refuse_windows() {
+  std::lock_guard lock(mutex_);
+  refuse_windows_ = true;
+}
 
 void RecordingWebShell::close_window(std::string_view label) {
   std::function<void(std::string_view)> closed;
@@ -134,8 +156,14 @@ void RecordingWebShell::close_window(std::string_view label) {
 
 std::optional<std::string> RecordingWebShell::set_tray_menu(std::span<const TrayMenuEntry> entries) {
   std::lock_guard lock(mutex_);
+  if (tray_menu_refusal_) return tray_menu_refusal_;
   tray_menu_.assign(entries.begin(), entries.end());
   return std::nullopt;
+}
+
+void RecordingWebShell::refuse_tray_menu(std::string error) {
+  std::lock_guard lock(mutex_);
+  tray_menu_refusal_ = std::move(error);
 }
 
 void RecordingWebShell::set_tray_tooltip(std::string_view text) {
@@ -143,8 +171,9 @@ void RecordingWebShell::set_tray_tooltip(std::string_view text) {
   tray_tooltip_ = text;
 }
 
-void RecordingWebShell::set_tray_icon(std::span<const std::uint8_t> /*rgba*/, std::uint32_t n) {
+void RecordingWebShell::set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) {
   std::lock_guard lock(mutex_);
+  tray_icon_pixels_.assign(rgba.begin(), rgba.end());
   tray_icon_size_ = n;
 }
 
@@ -153,6 +182,28 @@ void RecordingWebShell::set_tray_handlers(std::function<void(std::string_view id
   std::lock_guard lock(mutex_);
   tray_menu_handler_ = std::move(on_menu);
   tray_icon_handler_ = std::move(on_icon);
+}
+
+bool RecordingWebShell::choose_tray_entry(std::string_view id) {
+  std::function<void(std::string_view)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = tray_menu_handler_;
+  }
+  if (!handler) return false;
+  handler(id);
+  return true;
+}
+
+bool RecordingWebShell::touch_tray_icon(const TrayIconEvent& event) {
+  std::function<void(const TrayIconEvent&)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = tray_icon_handler_;
+  }
+  if (!handler) return false;
+  handler(event);
+  return true;
 }
 
 std::vector<RecordingWebShell::Event> RecordingWebShell::events() const {
@@ -185,6 +236,11 @@ std::string RecordingWebShell::tray_tooltip() const {
 std::uint32_t RecordingWebShell::tray_icon_size() const {
   std::lock_guard lock(mutex_);
   return tray_icon_size_;
+}
+
+std::vector<std::uint8_t> RecordingWebShell::tray_icon_pixels() const {
+  std::lock_guard lock(mutex_);
+  return tray_icon_pixels_;
 }
 
 }  // namespace sprelo

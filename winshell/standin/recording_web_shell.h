@@ -1,8 +1,10 @@
 #pragma once
 // A web shell without a web view: it records what the program asks of it
 // (events, windows, the tray, exit requests) and runs the program's event
-// loop as a queue of main-thread tasks. The Linux program, the tests and the
-// Windows program before its WebView2 host use it.
+// loop as a queue of main-thread tasks; a test may act as the user (closing
+// windows, choosing tray entries) or make it refuse windows and menus. The
+// Linux program, the tests and the Windows program before its WebView2 host
+// use it.
 
 #include <condition_variable>
 #include <cstddef>
@@ -32,6 +34,8 @@ class RecordingWebShell final : public WebShell {
     WindowSpec spec;
     std::string address;
     unsigned raised = 0;
+    std::vector<std::string> scripts;  // every script run in it, in order
+    std::optional<WindowHandle> native;
   };
 
   void emit(std::string_view event, std::string_view json_payload) override;
@@ -72,8 +76,21 @@ class RecordingWebShell final : public WebShell {
   std::vector<TrayMenuEntry> tray_menu() const;
   std::string tray_tooltip() const;
   std::uint32_t tray_icon_size() const;
+  std::vector<std::uint8_t> tray_icon_pixels() const;
   // Closes a window as its user would: the closed handler runs on the calling thread.
   void close_window(std::string_view label);
+
+  // --- What a test makes happen ---
+  // From now on build_window builds nothing and gives false.
+  void refuse_windows();
+  // From now on set_tray_menu changes nothing and gives this error.
+  void refuse_tray_menu(std::string error);
+  // Gives a built window a native handle; false when there is no such window.
+  bool set_native_window(std::string_view label, WindowHandle handle);
+  // The user chose a menu entry, or used the icon: the tray handler runs on
+  // the calling thread; false when no handler is set.
+  bool choose_tray_entry(std::string_view id);
+  bool touch_tray_icon(const TrayIconEvent& event);
 
  private:
   using Item = std::variant<std::function<void()>, ExitRequest>;
@@ -87,7 +104,10 @@ class RecordingWebShell final : public WebShell {
   std::function<void(std::string_view)> window_closed_;
   std::vector<TrayMenuEntry> tray_menu_;
   std::string tray_tooltip_;
+  std::vector<std::uint8_t> tray_icon_pixels_;
   std::uint32_t tray_icon_size_ = 0;
+  bool refuse_windows_ = false;
+  std::optional<std::string> tray_menu_refusal_;
   std::function<void(std::string_view)> tray_menu_handler_;
   std::function<void(const TrayIconEvent&)> tray_icon_handler_;
 };

@@ -1,6 +1,7 @@
 #include "app/rating/rating_prompt.h"
 
 #include "app/rating/rating_commands.h"
+#include "app/windows/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include "tests/support/files.h"
 #include "tests/support/ipc_calls.h"
 #include "tests/support/log_lines.h"
-#include "tests/support/web_shell_double.h"
+#include "winshell/standin/recording_web_shell.h"
 #include "winshell/standin/scripted_store_rating.h"
 
 namespace sprelo {
@@ -124,8 +125,9 @@ TEST(RatingCommands, AskOverTheCallingWindowAndOpenTheReviewPage) {
   ASSERT_TRUE(save_rating(dir.path(), earned()).has_value());
   ScriptedStoreRating store;
   store.answer_dialog(1u);
-  testing::WebShellDouble shell;
-  shell.native_handles["main"] = SETTINGS_WINDOW;
+  RecordingWebShell shell;
+  ASSERT_TRUE(shell.build_window(main_window_spec()));
+  ASSERT_TRUE(shell.set_native_window("main", SETTINGS_WINDOW));
   auto table = std::make_shared<CommandTable>();
   add_rating_commands(*table, shell,
                       {.data_dir = dir.path(),

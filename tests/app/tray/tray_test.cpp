@@ -2,22 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <format>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/settings/apply_settings.h"
 #include "core/store/settings_file.h"
 #include "core/store/settings_json.h"
 #include "tests/support/files.h"
-#include "tests/support/web_shell_double.h"
 #include "winshell/standin/memory_credential_store.h"
+#include "winshell/standin/recording_web_shell.h"
+#include "winshell/standin/scripted_dialogs.h"
 #include "winshell/standin/scripted_system.h"
 #include "winshell/tray_icon.h"
 
 namespace sprelo {
 namespace {
 
-using testing::DialogsDouble;
-using testing::WebShellDouble;
+constexpr std::string_view HISTORY_TITLE = "Sprelo history";
+constexpr std::string_view HISTORY_QUESTION = "Stop keeping recent dictations, and delete the ones already saved?";
+
+// Texts of the menu entries, a separator as "-", a check as "[x] " or "[ ] " before its text.
+std::vector<std::string> menu_lines(const RecordingWebShell& shell) {
+  std::vector<std::string> lines;
+  for (const TrayMenuEntry& entry : shell.tray_menu()) {
+    switch (entry.kind) {
+      case TrayMenuEntry::Kind::Separator: lines.emplace_back("-"); break;
+      case TrayMenuEntry::Kind::Check: lines.push_back((entry.checked ? "[x] " : "[ ] ") + entry.text); break;
+      default: lines.push_back(entry.text); break;
+    }
+  }
+  return lines;
+}
+
+// What was recorded after the first `skip` entries.
+template <typename T>
+std::vector<T> after(std::vector<T> recorded, std::size_t skip) {
+  recorded.erase(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(std::min(skip, recorded.size())));
+  return recorded;
+}
 
 class TrayActions : public ::testing::Test {
  protected:
@@ -38,14 +64,20 @@ class TrayActions : public ::testing::Test {
   std::string event_payload(const Settings& settings) { return *settings_to_json(settings, JsonLayout::Compact); }
 
   testing::TempDir dir;
-  WebShellDouble shell;
-  DialogsDouble dialogs;
+  RecordingWebShell shell;
+  ScriptedDialogs dialogs;
   MemoryCredentialStore credentials;
   ScriptedSystem system;
+  AppSlots slots;
+  // Only its questions are used: the tray's saves go through apply above.
+  SettingsApplier applier{{dir.path(), dialogs, system, slots, nullptr, nullptr}};
   int saves = 0;
   bool fail_saves = false;
   Tray tray{{.shell = shell,
-             .dialogs = dialogs,
+             .ask_holding_changes =
+                 [this](std::string_view caption, std::string_view text, Dialogs::Icon icon) {
+                   return applier.ask_holding_changes(caption, text, icon);
+                 },
              .credentials = credentials,
              .apply_settings = [this](const Settings& s) { return apply(s); },
              .data_dir = dir.path(),
@@ -91,24 +123,73 @@ TEST_F(TrayActions, EachSettingEntryChangesSettingsJsonAndTellsThePages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     store(c.before);
-    shell.events.clear();
-    shell.menu.clear();
-    dialogs.questions.clear();
-    dialogs.answer_yes = c.answer_yes;
+    const std::size_t events_before = shell.events().size();
+    const std::size_t shown_before = dialogs.shown().size();
+    shell.set_tray_menu({});
+    if (c.questions == 1) dialogs.answer_next(c.answer_yes);
 
     tray.on_tray_menu_event(c.id);
 
     EXPECT_EQ(stored(), c.after);
-    EXPECT_EQ(dialogs.questions.size(), c.questions);
+    const auto questions = after(dialogs.shown(), shown_before);
+    EXPECT_EQ(questions.size(), c.questions);
     if (c.questions == 1) {
-      EXPECT_EQ(dialogs.questions[0],
-                "Sprelo history | Stop keeping recent dictations, and delete the ones already saved?");
+      EXPECT_EQ(questions[0], (ScriptedDialogs::Shown{ScriptedDialogs::Kind::Question, std::string(HISTORY_TITLE),
+                                                      std::string(HISTORY_QUESTION), Dialogs::Icon::Warning}));
     }
-    std::vector<WebShellDouble::Event> expected_events;
+    std::vector<RecordingWebShell::Event> expected_events;
     if (c.after != c.before) expected_events.push_back({"settings-changed", event_payload(c.after)});
-    EXPECT_EQ(shell.events, expected_events);
-    const auto lines = shell.menu_lines();
+    EXPECT_EQ(after(shell.events(), events_before), expected_events);
+    const auto lines = menu_lines(shell);
     EXPECT_EQ(lines.empty() ? "" : lines.front(), c.first_menu_line);
+  }
+}
+
+TEST_F(TrayActions, TheHistoryQuestionTakesPartInTheOneChangeAtATimeRule) {
+  const Settings keeping = with(Language::English, std::nullopt, false, true);
+  const std::string busy_line = std::format("tray: history setting not saved: {}\n", SETTINGS_BUSY);
+  const struct {
+    std::string name;
+    std::function<void()> outer;  // what starts the question that is on screen
+    std::function<void()> during;
+    std::optional<bool> answer;
+    Settings after;
+    std::size_t questions;
+    std::string errors;
+  } cases[] = {
+      {"a settings page saves while the tray asks",
+       [this] { tray.on_tray_menu_event("history:enabled"); },
+       [this] {
+         EXPECT_EQ(applier.apply_settings(with(Language::French, std::nullopt, false, true)),
+                   std::unexpected(std::string(SETTINGS_BUSY)));
+       },
+       true, with(Language::English, std::nullopt, false, false), 1, ""},
+      {"the tray is used while another change asks",
+       [this] {
+         EXPECT_EQ(applier.ask_holding_changes("Sprelo needs to restart", "Restart now?", Dialogs::Icon::Question),
+                   false);
+       },
+       [this] { tray.on_tray_menu_event("history:enabled"); },
+       std::nullopt, keeping, 1, busy_line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store(keeping);
+    shell.set_tray_menu({});
+    const std::size_t shown_before = dialogs.shown().size();
+    dialogs.during_next_question(c.during);
+    if (c.answer) dialogs.answer_next(*c.answer);
+
+    ::testing::internal::CaptureStderr();
+    c.outer();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors);
+
+    EXPECT_EQ(stored(), c.after);
+    EXPECT_EQ(after(dialogs.shown(), shown_before).size(), c.questions) << "no question waits behind another";
+    const auto menu = shell.tray_menu();
+    const auto history = std::ranges::find(menu, std::string("history:enabled"), &TrayMenuEntry::id);
+    ASSERT_NE(history, menu.end());
+    EXPECT_EQ(history->checked, c.after.history_enabled);
   }
 }
 
@@ -122,8 +203,8 @@ TEST_F(TrayActions, AFailedSaveChangesNothingAndShowsTheStoredState) {
 
   EXPECT_EQ(saves, 2);
   EXPECT_EQ(stored(), with(Language::Urdu, Language::English, false, true));
-  EXPECT_TRUE(shell.events.empty());
-  EXPECT_EQ(shell.menu_lines().front(), "Hotkey: Urdu");
+  EXPECT_TRUE(shell.events().empty());
+  EXPECT_EQ(menu_lines(shell).front(), "Hotkey: Urdu");
   EXPECT_EQ(errors,
             "tray: languages not swapped, the save failed: settings: write refused\n"
             "tray: hotkey mode not saved: settings: write refused\n");
@@ -131,29 +212,29 @@ TEST_F(TrayActions, AFailedSaveChangesNothingAndShowsTheStoredState) {
 
 TEST_F(TrayActions, UnreadableSettingsLeaveMenuAndTooltipAsTheyWere) {
   testing::write_file_bytes(settings_path(dir.path()), "{not json");
-  shell.tooltip = "as before";
+  shell.set_tray_tooltip("as before");
   tray.on_tray_menu_event("mode:toggle");
   tray.refresh_tray();
   EXPECT_EQ(saves, 0);
-  EXPECT_EQ(shell.menus_set, 0);
-  EXPECT_EQ(shell.tooltip, "as before");
+  EXPECT_TRUE(shell.tray_menu().empty());
+  EXPECT_EQ(shell.tray_tooltip(), "as before");
 }
 
 TEST_F(TrayActions, QuitOpenManualAndTheIconClick) {
   store(with(Language::English, std::nullopt, false, true));
   tray.on_tray_icon_event({.button = TrayIconEvent::Button::Right, .action = TrayIconEvent::Action::Release});
   tray.on_tray_icon_event({.button = TrayIconEvent::Button::Left, .action = TrayIconEvent::Action::Press});
-  EXPECT_TRUE(shell.windows.empty()) << "only a released left button opens the settings";
+  EXPECT_FALSE(shell.has_window("main")) << "only a released left button opens the settings";
   tray.on_tray_icon_event({.button = TrayIconEvent::Button::Left, .action = TrayIconEvent::Action::Release});
   EXPECT_TRUE(shell.has_window("main"));
 
   tray.on_tray_menu_event("manual");
   ASSERT_TRUE(shell.has_window("manual"));
-  EXPECT_EQ(shell.windows["manual"].spec.page, "manual.html");
-  EXPECT_TRUE(shell.exit_codes.empty());
+  EXPECT_EQ(shell.window("manual")->spec.page, "manual.html");
+  EXPECT_TRUE(shell.exit_codes().empty());
 
   tray.on_tray_menu_event("quit");
-  EXPECT_EQ(shell.exit_codes, std::vector<int>{0});
+  EXPECT_EQ(shell.exit_codes(), std::vector<int>{0});
 }
 
 TEST_F(TrayActions, TheTooltipLeavesItsStartingTextWhenTheHotkeyIsLive) {
@@ -163,37 +244,40 @@ TEST_F(TrayActions, TheTooltipLeavesItsStartingTextWhenTheHotkeyIsLive) {
   ASSERT_TRUE(credential_write(credentials, CLEANUP_ENDPOINT_TARGET,
                                {.base_url = "https://api.example.com", .model = "m", .key = std::nullopt}));
   ASSERT_TRUE(tray.set_up(stored()).has_value());
-  EXPECT_EQ(shell.tooltip, "Sprelo. Starting, the hotkey is not ready yet");
+  EXPECT_EQ(shell.tray_tooltip(), "Sprelo. Starting, the hotkey is not ready yet");
   EXPECT_FALSE(hotkey_live());
 
   tray.on_hotkey_live();
   EXPECT_TRUE(hotkey_live());
-  EXPECT_EQ(shell.events, (std::vector<WebShellDouble::Event>{{"hotkey-live", "null"}}));
-  EXPECT_EQ(shell.tooltip, "Sprelo. Starting, the hotkey is not ready yet") << "the refresh waits for the main thread";
-  shell.run_queued();
-  EXPECT_EQ(shell.tooltip, "Sprelo. Dictates in French. Sending to your own endpoint, off this device");
-  EXPECT_EQ(shell.menu_lines().front(), "Sending to your own endpoint, off this device");
+  EXPECT_EQ(shell.events(), (std::vector<RecordingWebShell::Event>{{"hotkey-live", "null"}}));
+  EXPECT_EQ(shell.tray_tooltip(), "Sprelo. Starting, the hotkey is not ready yet")
+      << "the refresh waits for the main thread";
+  shell.run_pending();
+  EXPECT_EQ(shell.tray_tooltip(), "Sprelo. Dictates in French. Sending to your own endpoint, off this device");
+  EXPECT_EQ(menu_lines(shell).front(), "Sending to your own endpoint, off this device");
 }
 
 TEST_F(TrayActions, AnEndedRuntimeIsToldInTheTooltip) {
   store(with(Language::English, std::nullopt, false, true));
   ASSERT_TRUE(tray.set_up(stored()).has_value());
   tray.on_runtime_ended("settings failed: settings: parse settings.json: expected value");
-  EXPECT_EQ(shell.tooltip, "Sprelo. Starting, the hotkey is not ready yet") << "the refresh waits for the main thread";
-  shell.run_queued();
-  EXPECT_EQ(shell.tooltip,
+  EXPECT_EQ(shell.tray_tooltip(), "Sprelo. Starting, the hotkey is not ready yet")
+      << "the refresh waits for the main thread";
+  shell.run_pending();
+  EXPECT_EQ(shell.tray_tooltip(),
             "Sprelo. Dictation is not running: settings failed: settings: parse settings.json: expected value");
 }
 
 TEST_F(TrayActions, SetUpRoutesTheIconsEventsAndFailsWhenTheMenuIsRefused) {
   store(with(Language::English, std::nullopt, false, true));
   ASSERT_TRUE(tray.set_up(stored()).has_value());
-  ASSERT_TRUE(shell.menu_handler && shell.icon_handler);
-  shell.menu_handler("quit");
-  EXPECT_EQ(shell.exit_codes, std::vector<int>{0});
-  EXPECT_EQ(shell.icon_side, tray_icon_size());
+  ASSERT_TRUE(shell.touch_tray_icon({.button = TrayIconEvent::Button::Left, .action = TrayIconEvent::Action::Release}));
+  EXPECT_TRUE(shell.has_window("main"));
+  ASSERT_TRUE(shell.choose_tray_entry("quit"));
+  EXPECT_EQ(shell.exit_codes(), std::vector<int>{0});
+  EXPECT_EQ(shell.tray_icon_size(), tray_icon_size());
 
-  shell.menu_refusal = "menu item refused";
+  shell.refuse_tray_menu("menu item refused");
   const auto refused = tray.set_up(stored());
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "menu item refused");
@@ -201,9 +285,10 @@ TEST_F(TrayActions, SetUpRoutesTheIconsEventsAndFailsWhenTheMenuIsRefused) {
 
 TEST_F(TrayActions, TheIconIsRedrawnForTheTaskbarsThemeOnTheMainThread) {
   const auto has_colour = [this](Argb argb) {
-    for (std::size_t i = 0; i + 3 < shell.icon.size(); i += 4) {
-      if (shell.icon[i + 3] == 0xFF && shell.icon[i] == ((argb >> 16) & 0xFF) &&
-          shell.icon[i + 1] == ((argb >> 8) & 0xFF) && shell.icon[i + 2] == (argb & 0xFF)) {
+    const std::vector<std::uint8_t> icon = shell.tray_icon_pixels();
+    for (std::size_t i = 0; i + 3 < icon.size(); i += 4) {
+      if (icon[i + 3] == 0xFF && icon[i] == ((argb >> 16) & 0xFF) && icon[i + 1] == ((argb >> 8) & 0xFF) &&
+          icon[i + 2] == (argb & 0xFF)) {
         return true;
       }
     }
@@ -215,8 +300,8 @@ TEST_F(TrayActions, TheIconIsRedrawnForTheTaskbarsThemeOnTheMainThread) {
   system.set_theme_dword("SystemUsesLightTheme", 1);
   tray.on_system_theme_changed();
   EXPECT_TRUE(has_colour(TRAY_GLYPH_ON_DARK_TASKBAR)) << "nothing is drawn off the main thread";
-  shell.run_queued();
-  EXPECT_EQ(shell.icon_side, tray_icon_size());
+  shell.run_pending();
+  EXPECT_EQ(shell.tray_icon_size(), tray_icon_size());
   EXPECT_TRUE(has_colour(TRAY_GLYPH_ON_LIGHT_TASKBAR));
   EXPECT_FALSE(has_colour(TRAY_GLYPH_ON_DARK_TASKBAR));
 }

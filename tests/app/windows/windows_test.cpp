@@ -11,18 +11,16 @@
 #include "core/store/settings_file.h"
 #include "tests/support/files.h"
 #include "tests/support/ipc_calls.h"
-#include "tests/support/web_shell_double.h"
+#include "winshell/standin/recording_web_shell.h"
 
 namespace sprelo {
 namespace {
 
-using testing::WebShellDouble;
-
 TEST(MainWindow, IsBuiltWhenClosedAndRaisedWhenOpen) {
-  WebShellDouble shell;
+  RecordingWebShell shell;
   show_main_window(shell);
-  ASSERT_EQ(shell.built.size(), 1u);
-  EXPECT_EQ(shell.built[0], (WindowSpec{.label = "main",
+  ASSERT_TRUE(shell.has_window("main"));
+  EXPECT_EQ(shell.window("main")->spec, (WindowSpec{.label = "main",
                                         .page = "index.html",
                                         .title = "Sprelo",
                                         .width = 760,
@@ -31,14 +29,14 @@ TEST(MainWindow, IsBuiltWhenClosedAndRaisedWhenOpen) {
                                         .min_height = 420,
                                         .centred = false,
                                         .startup_script = std::nullopt}));
+  EXPECT_EQ(shell.window("main")->raised, 0u);
   show_main_window(shell);
-  EXPECT_EQ(shell.built.size(), 1u) << "no second window";
-  EXPECT_EQ(shell.operations, std::vector<std::string>{"main: raise"});
+  EXPECT_EQ(shell.window("main")->raised, 1u) << "the open window is raised, no second one built";
 
-  WebShellDouble refusing;
-  refusing.refuse_windows = true;
+  RecordingWebShell refusing;
+  refusing.refuse_windows();
   show_main_window(refusing);  // a failed build is dropped without a word
-  EXPECT_TRUE(refusing.windows.empty());
+  EXPECT_FALSE(refusing.has_window("main"));
 }
 
 TEST(ManualScripts, SetTheThemeAndTheLanguageOnceTheRootExists) {
@@ -99,15 +97,15 @@ class ManualWindow : public ::testing::Test {
   std::set<std::string> assets = {"manual.html", "manual.ar.html"};
   ManualSources sources{.asset_exists = [this](std::string_view name) { return assets.contains(std::string(name)); },
                         .data_dir = dir.path()};
-  WebShellDouble shell;
+  RecordingWebShell shell;
 };
 
 TEST_F(ManualWindow, IsBuiltWithThePageTitleAndScriptOfTheLanguageAndTheme) {
   set_ui_language("ar", {});
   store_theme(Theme::Dark);
   open_manual_window(shell, sources);
-  ASSERT_EQ(shell.built.size(), 1u);
-  EXPECT_EQ(shell.built[0], (WindowSpec{.label = "manual",
+  ASSERT_TRUE(shell.has_window("manual"));
+  EXPECT_EQ(shell.window("manual")->spec, (WindowSpec{.label = "manual",
                                         .page = "manual.ar.html",
                                         .title = "دليل مستخدم Sprelo",
                                         .width = 760,
@@ -121,24 +119,24 @@ TEST_F(ManualWindow, IsBuiltWithThePageTitleAndScriptOfTheLanguageAndTheme) {
 TEST_F(ManualWindow, AnOpenManualFollowsTheSettingsWithoutAReload) {
   store_theme(Theme::Dark);
   open_manual_window(shell, sources);
-  shell.windows["manual"].address = "https://sprelo.localhost/manual.html#hotkey";
+  ASSERT_TRUE(shell.navigate_window("manual", "https://sprelo.localhost/manual.html#hotkey"));
 
   store_theme(Theme::Light);
   set_ui_language("fr", {});
   open_manual_window(shell, sources);
-  EXPECT_EQ(shell.built.size(), 1u);
-  EXPECT_EQ(shell.operations,
-            (std::vector<std::string>{"manual: title Manuel d’utilisation de Sprelo",
-                                      "manual: script " + theme_script(Theme::Light) + lang_dir_script("en", "ltr"),
-                                      "manual: raise"}));
+  auto manual = shell.window("manual");
+  EXPECT_EQ(manual->address, "https://sprelo.localhost/manual.html#hotkey") << "the same page is not reloaded";
+  EXPECT_EQ(manual->spec.title, "Manuel d’utilisation de Sprelo");
+  EXPECT_EQ(manual->scripts, std::vector<std::string>{theme_script(Theme::Light) + lang_dir_script("en", "ltr")});
+  EXPECT_EQ(manual->raised, 1u);
 
-  shell.operations.clear();
   set_ui_language("ar", {});
   testing::write_file_bytes(dir.path() / "settings.json", "not json");  // the system theme then
   open_manual_window(shell, sources);
-  ASSERT_FALSE(shell.operations.empty());
-  EXPECT_EQ(shell.operations[0], "manual: navigate https://sprelo.localhost/manual.ar.html");
-  EXPECT_EQ(shell.operations[2], "manual: script " + theme_script(Theme::System) + lang_dir_script("ar", "rtl"));
+  manual = shell.window("manual");
+  EXPECT_EQ(manual->address, "https://sprelo.localhost/manual.ar.html");
+  EXPECT_EQ(manual->scripts.back(), theme_script(Theme::System) + lang_dir_script("ar", "rtl"));
+  EXPECT_EQ(manual->raised, 2u);
 }
 
 TEST_F(ManualWindow, ThePagesCommandOpensTheManualOnTheMainThread) {
@@ -148,10 +146,10 @@ TEST_F(ManualWindow, ThePagesCommandOpensTheManualOnTheMainThread) {
   const IpcHandler handler = invoke_handler(table, tasks);
 
   EXPECT_EQ(testing::call_command(handler, "open_manual", "{}"), testing::resolved("null"));
-  EXPECT_TRUE(shell.windows.empty()) << "nothing is built off the main thread";
-  shell.run_queued();
+  EXPECT_FALSE(shell.has_window("manual")) << "nothing is built off the main thread";
+  shell.run_pending();
   ASSERT_TRUE(shell.has_window("manual"));
-  EXPECT_EQ(shell.windows["manual"].spec.page, "manual.html");
+  EXPECT_EQ(shell.window("manual")->spec.page, "manual.html");
 }
 
 }  // namespace

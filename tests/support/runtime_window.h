@@ -1,6 +1,6 @@
 #pragma once
-// A runtime window for tests: published while the guard lives, it records
-// what was posted to it.
+// Runtime windows for tests: one that records what was posted to it, and one
+// that is also published as the runtime's window while it lives.
 
 #include <cstdint>
 #include <mutex>
@@ -10,13 +10,8 @@
 
 namespace sprelo::testing {
 
-class RecordingRuntimeWindow final : public RuntimeWindow {
+class PostRecorder : public RuntimeWindow {
  public:
-  RecordingRuntimeWindow() { install_runtime_window(this); }
-  ~RecordingRuntimeWindow() override { install_runtime_window(nullptr); }
-  RecordingRuntimeWindow(const RecordingRuntimeWindow&) = delete;
-  RecordingRuntimeWindow& operator=(const RecordingRuntimeWindow&) = delete;
-
   bool post(std::uint32_t message) override {
     std::lock_guard lock(mutex_);
     posted_.push_back(message);
@@ -30,6 +25,14 @@ class RecordingRuntimeWindow final : public RuntimeWindow {
  private:
   mutable std::mutex mutex_;
   std::vector<std::uint32_t> posted_;
+};
+
+class RecordingRuntimeWindow final : public PostRecorder {
+ public:
+  RecordingRuntimeWindow() { install_runtime_window(this); }
+  ~RecordingRuntimeWindow() override { install_runtime_window(nullptr); }
+  RecordingRuntimeWindow(const RecordingRuntimeWindow&) = delete;
+  RecordingRuntimeWindow& operator=(const RecordingRuntimeWindow&) = delete;
 };
 
 }  // namespace sprelo::testing

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -20,27 +19,11 @@
 #include "tests/support/files.h"
 #include "tests/support/ipc_calls.h"
 #include "tests/support/office_pc.h"
+#include "tests/support/runtime_window.h"
 #include "winshell/standin/memory_credential_store.h"
 #include "winshell/standin/scripted_system.h"
 
 namespace sprelo::testing {
-
-class RecordingRuntimeWindow final : public RuntimeWindow {
- public:
-  bool post(std::uint32_t message) override {
-    std::lock_guard lock(mutex_);
-    posted_.push_back(message);
-    return true;
-  }
-  std::vector<std::uint32_t> posted() const {
-    std::lock_guard lock(mutex_);
-    return posted_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::uint32_t> posted_;
-};
 
 class CommandRig : public ::testing::Test {
  protected:
@@ -68,7 +51,7 @@ class CommandRig : public ::testing::Test {
   ScriptedSystem system;
   MemoryCredentialStore credentials;
   std::atomic<bool> hotkey_live{false};
-  RecordingRuntimeWindow runtime;
+  PostRecorder runtime;
 
  private:
   TempDir data_;

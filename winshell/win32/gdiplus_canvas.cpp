@@ -11,6 +11,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -170,7 +171,7 @@ class GdiplusCanvas final : public Canvas {
   Gdiplus::GpGraphics* graphics_ = nullptr;
 };
 
-Gdiplus::GpFont* make_font(std::int32_t pixel_height) {
+Gdiplus::GpFont* make_font(std::int32_t pixel_height, const wchar_t* face) {
   LOGFONTW description{};
   description.lfHeight = pixel_height;  // positive: the cell height
   description.lfWeight = 600;
@@ -179,8 +180,7 @@ Gdiplus::GpFont* make_font(std::int32_t pixel_height) {
   description.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   description.lfQuality = DEFAULT_QUALITY;
   description.lfPitchAndFamily = DEFAULT_PITCH;
-  constexpr wchar_t FACE[] = L"Segoe UI";
-  std::copy(std::begin(FACE), std::end(FACE), description.lfFaceName);
+  std::wcsncpy(description.lfFaceName, face, LF_FACESIZE - 1);
   HDC context = CreateCompatibleDC(nullptr);
   if (context == nullptr) return nullptr;
   Gdiplus::GpFont* font = nullptr;
@@ -202,7 +202,10 @@ class GdiplusDrawingLayer final : public DrawingLayer {
     for (const auto& font : fonts_) {
       if (font->pixel_height() == pixel_height) return font.get();
     }
-    Gdiplus::GpFont* native = make_font(pixel_height);
+    // Segoe UI is on every Windows; where it is missing, GDI may substitute a
+    // face GDI+ cannot use, so Tahoma, which Windows and Wine both carry, follows.
+    Gdiplus::GpFont* native = make_font(pixel_height, L"Segoe UI");
+    if (native == nullptr) native = make_font(pixel_height, L"Tahoma");
     if (native == nullptr) return nullptr;  // not kept: the next call tries again
     return fonts_.emplace_back(std::make_unique<GdiplusFont>(pixel_height, native)).get();
   }

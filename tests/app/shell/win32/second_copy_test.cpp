@@ -95,7 +95,9 @@ TEST(SecondCopy, ShowsTheAlreadyRunningBoxAndEndsWithCodeZero) {
   CloseHandle(xdotool.hThread);
   CloseHandle(xdotool.hProcess);
 
-  EXPECT_EQ(second.exit_code(30s), std::optional<DWORD>(0));
+  // Under Wine a process can be held for minutes while another test program
+  // with windows runs beside it, so the wait is long; it ends as soon as the copy does.
+  EXPECT_EQ(second.exit_code(240s), std::optional<DWORD>(0));
   EXPECT_TRUE(first.running());
 }
 

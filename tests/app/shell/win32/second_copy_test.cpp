@@ -86,14 +86,9 @@ TEST(SecondCopy, ShowsTheAlreadyRunningBoxAndEndsWithCodeZero) {
   })) << "no message box came up";
   EXPECT_EQ(message_of(box).rfind(L"Sprelo is already running.", 0), 0u) << "message: " << message_of(box).size();
 
-  // The box has the keyboard focus (it comes up in front): Return presses OK.
-  std::wstring answer = L"/usr/bin/xdotool key Return";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION xdotool{};
-  ASSERT_TRUE(CreateProcessW(nullptr, answer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &xdotool));
-  CloseHandle(xdotool.hThread);
-  CloseHandle(xdotool.hProcess);
+  // OK is pressed on the box itself: in a full test run the keyboard focus
+  // may sit in another program's window on the shared display.
+  ASSERT_TRUE(PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
 
   // Under Wine a process can be held for minutes while another test program
   // with windows runs beside it, so the wait is long; it ends as soon as the copy does.

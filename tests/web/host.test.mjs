@@ -130,7 +130,7 @@ test('a press and release dictate the WAV file into the window in front, as hist
   assert.equal(JSON.stringify(history).includes(JSON.stringify(delivered)), true, JSON.stringify(history));
 });
 
-test('with the settings window in front, an armed route takes the dictation as an event', { skip }, async () => {
+test('with the settings window in front, an armed route takes the press or the dictation as an event', { skip }, async () => {
   host.stdin.write('front own\n');
   const page = await openSettings();
   const routes = [
@@ -148,6 +148,23 @@ test('with the settings window in front, an armed route takes the dictation as a
     assert.equal(typeof heard.text, 'string', event);
     assert.equal(lines.slice(from).some((line) => line.startsWith('delivered ')), false, event);
   }
+  // The first-run guide's hotkey step: the press is reported, nothing recorded.
+  await page.evaluate(() => {
+    window.__heard = new Promise((resolve) => window.sprelo.listen('hotkey-test-fired', resolve));
+  });
+  await page.evaluate(() => window.sprelo.invoke('arm_hotkey_test', { on: true }));
+  host.stdin.write('press shift\n');
+  assert.deepEqual(await page.evaluate(() => window.__heard), { shifted: true });
+  host.stdin.write('release\n');
+  await page.evaluate(() => window.sprelo.invoke('arm_hotkey_test', { on: false }));
+  await page.close();
+});
+
+test('a voice note of the WAV file is written by the engine', { skip }, async () => {
+  const page = await openSettings();
+  const note = await page.evaluate((path) => window.sprelo.invoke('voice_note_write', { path, slot: 1 }), JFK);
+  assert.equal(typeof note.text, 'string');
+  assert.equal(note.truncated, false);
   await page.close();
 });
 

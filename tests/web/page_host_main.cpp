@@ -95,7 +95,6 @@
 #include "winshell/standin/recording_web_shell.h"
 #include "winshell/standin/scripted_store_rating.h"
 #include "winshell/standin/scripted_system.h"
-#include "winshell/standin/standin_desktop.h"
 #include "winshell/standin/standin_event_loop.h"
 #include "winshell/text_delivery.h"
 
@@ -104,11 +103,6 @@ namespace {
 
 constexpr std::string_view USAGE =
     "usage: page_host DATA_DIR [--wav PATH] [--model PATH] [--model-host ORIGIN] [--catalog-file ID=PATH]";
-
-// The window of another program that takes dictations, and the settings window.
-constexpr WindowHandle OTHER_WINDOW{0x1001};
-constexpr std::uint32_t OTHER_PROCESS = 4242;
-constexpr WindowHandle SETTINGS_WINDOW{0x5150};
 
 struct Options {
   std::filesystem::path data_dir;
@@ -257,18 +251,9 @@ class ClockPump {
 // The stand-in desktop of the runtime: one keyboard, the clipboard, the
 // window in front and the delivery into it.
 struct RuntimeDesk {
-  RuntimeDesk() {
-    desktop.image_paths[OTHER_PROCESS] = "C:\\Program Files\\Writer\\writer.exe";
-    front(false);
-  }
-  void front(bool other) {
-    desktop.foreground = other ? OTHER_WINDOW : SETTINGS_WINDOW;
-    desktop.foreground_process = other ? OTHER_PROCESS : desktop.own_process;
-  }
-
   std::shared_ptr<StandinEventLoop> loop = std::make_shared<StandinEventLoop>(std::chrono::steady_clock::now());
   PrintingPill pill;
-  StandinDesktop desktop;
+  FrontDesktop desktop;
   MemoryClipboard clipboard;
   StandinKeyState keys;
   DeliveredKeys key_input{clipboard, keys};
@@ -310,7 +295,7 @@ bool obey(const std::string& line, RuntimeDesk& desk, PageShell& shell, Recordin
     return desk.hook->see(KeyEdge{.vk = vk, .down = edge == "down"});
   }
   if (verb == "front" && (word == "own" || word == "other")) {
-    desk.front(word == "other");
+    desk.desktop.put_in_front(word == "other");
     return true;
   }
   if (verb == "answer" && (word == "yes" || word == "no")) {

@@ -59,8 +59,7 @@ before(async () => {
   if (skip) return;
   assert.ok(PAGE_HOST, 'SPRELO_PAGE_HOST names the page host program');
   dir = mkdtempSync(join(tmpdir(), 'sprelo-host-'));
-  const file = join(dir, 'served.bin');
-  writeFileSync(file, served);
+  writeFileSync(join(dir, 'served.bin'), served);
   // The model host, sending the file in four pieces a little apart so that
   // the download reports its progress on the way.
   modelServer = http.createServer(async (request, response) => {
@@ -82,7 +81,7 @@ before(async () => {
   const dataDir = join(dir, 'data');
   host = spawn(
     PAGE_HOST,
-    [dataDir, '--model', MODEL, '--wav', JFK, '--model-host', modelHost, '--catalog-file', `whisper-tiny=${file}`],
+    [dataDir, '--model', MODEL, '--wav', JFK, '--model-host', modelHost],
     { stdio: ['pipe', 'pipe', 'ignore'] },
   );
   createInterface({ input: host.stdout }).on('line', (line) => {
@@ -169,6 +168,14 @@ test('a voice note of the WAV file is written by the engine', { skip }, async ()
 });
 
 test('a model download comes from the loopback model host with progress on the way', { skip }, async () => {
+  const from = lines.length;
+  host.stdin.write('serve whisper-nope /nowhere\n');
+  assert.equal(
+    await hostLine((line) => line.includes('served whisper-nope'), from),
+    'not served whisper-nope: no catalog model whisper-nope',
+  );
+  host.stdin.write(`serve whisper-tiny ${join(dir, 'served.bin')}\n`);
+  await hostLine((line) => line.includes('served whisper-tiny'), from);
   const page = await openSettings();
   await page.evaluate(() => {
     window.__progress = [];

@@ -9,6 +9,9 @@
 //
 //   page_host DATA_DIR [--wav PATH] [--model PATH] [--model-host ORIGIN] [--catalog-file ID=PATH]
 //
+//   DATA_DIR              the program's data directory; the few lines the process
+//                         logs for itself (the start-up moments) go there too when
+//                         it is named "Sprelo", else under DATA_DIR/Sprelo
 //   --wav PATH            the microphone plays this 16-bit PCM WAV file from its
 //                         start at each recording, then silence (default: silence)
 //   --model PATH          when DATA_DIR has no "settings.json" yet, writes the
@@ -354,8 +357,18 @@ bool obey(const std::string& line, RuntimeDesk& desk, PageShell& shell, Recordin
   return false;
 }
 
+// The process's own data directory, where the start-up moments are logged,
+// is "LOCALAPPDATA"/Sprelo: the data directory itself when it is named
+// "Sprelo", otherwise a folder inside it, never a folder of the caller's.
+void keep_process_files_in(const std::filesystem::path& data_dir) {
+  const std::filesystem::path absolute = std::filesystem::absolute(data_dir);
+  const std::filesystem::path local = absolute.filename() == "Sprelo" ? absolute.parent_path() : absolute;
+  ::setenv("LOCALAPPDATA", local.c_str(), 1);
+}
+
 int run(const Options& options) {
   const std::filesystem::path& data_dir = options.data_dir;
+  keep_process_files_in(data_dir);
   if (options.model) {
     if (auto pinned = pin_model(data_dir, *options.model); !pinned) {
       std::cerr << "page_host: " << pinned.error() << '\n';

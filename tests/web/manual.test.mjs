@@ -16,6 +16,7 @@ test('every contents entry lands on its section and nothing leaves the host', as
     before: (p) => p.setUserAgent(WINDOWS_AGENT),
   });
   await page.evaluate(() => document.fonts.ready);
+  await session.shoot(page, 'manual');
   const links = await page.$$eval('a', (as) => as.map((a) => a.getAttribute('href')));
   assert.ok(links.length >= 12);
   for (const href of links) {
@@ -33,10 +34,11 @@ test('every contents entry lands on its section and nothing leaves the host', as
       return location.hash === id && (Math.abs(top) <= 1 || (atEnd && top >= 0 && top < window.innerHeight));
     }, { timeout: 3000 }, href).then(() => true, () => false);
     assert.ok(landed, `${href} scrolls to its section`);
+    if (href === '#scripts') await session.shoot(page, 'manual-scripts');
   }
-  await session.shoot(page, 'manual');
   assert.deepEqual(requests.filter((url) => !url.startsWith(session.origin + '/')), []);
-  assert.deepEqual(requests.map((url) => new URL(url).pathname).sort(),
+  // Beside the shell's own bridge, the page fetches itself, its script and the font.
+  assert.deepEqual(requests.map((url) => new URL(url).pathname).filter((path) => !path.startsWith('/__sprelo/')).sort(),
     ['/fonts/noto-nastaliq-urdu-arabic-400-normal.woff2', '/manual.html', '/manual.js']);
   assert.deepEqual(problems, []);
   await page.close();
@@ -58,10 +60,14 @@ test('the platform wording, the theme and the Urdu face', async () => {
         // What the native side's start-up scripts do for the manual window:
         // English, left to right, whatever the interface language, and the theme.
         await p.evaluateOnNewDocument((theme) => {
-          const root = document.documentElement;
-          root.lang = 'en';
-          root.dir = 'ltr';
-          if (theme) root.dataset.theme = theme;
+          const apply = () => {
+            const root = document.documentElement;
+            root.lang = 'en';
+            root.dir = 'ltr';
+            if (theme) root.dataset.theme = theme;
+          };
+          if (document.documentElement) apply();
+          else document.addEventListener('DOMContentLoaded', apply);
         }, row.theme);
       },
     });

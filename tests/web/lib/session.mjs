@@ -99,13 +99,26 @@ export class Session {
     return { page, problems, requests, streams };
   }
 
+  // The settings page, once its first load has finished.
+  async openSettings(options = {}) {
+    const opened = await this.open('/', options);
+    await opened.page.waitForFunction(() => document.getElementById('meta')?.textContent.includes('0.5.0'));
+    return opened;
+  }
+
+  // Shows a section of the settings page through its rail item.
+  async section(page, name) {
+    await page.click(`.rail-item[data-go="${name}"]`);
+    await page.waitForFunction((n) => document.querySelector(`[data-sec="${n}"]:not([hidden])`), {}, name);
+  }
+
   // Saves a screenshot of `page` (or of its element `selector`) as
   // ARTIFACTS/{name}.png.
   async shoot(page, name, selector) {
     mkdirSync(ARTIFACTS, { recursive: true });
     const path = join(ARTIFACTS, `${name}.png`);
     if (selector) await (await page.$(selector)).screenshot({ path });
-    else await page.screenshot({ path, fullPage: true });
+    else await page.screenshot({ path });
     return path;
   }
 }

@@ -1,0 +1,93 @@
+// The Hotkey card: a new hotkey captured from key events sent through the
+// browser's input protocol, and the modifier edges the page reports while it
+// has the focus.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Session, until } from './lib/session.mjs';
+
+const SAVE_HINT = 'Press Save to apply. This takes effect immediately, no restart.';
+const STANDING_HINT = 'Hold one or two modifier keys. Avoid Alt (opens menus) and Shift (Shift dictates in your other language).';
+const session = new Session();
+before(() => session.start({ 'settings.json': { first_run_done: true } }));
+after(() => session.stop());
+
+const card = (page) => page.evaluate(() => ({
+  row: document.getElementById('hotkey').textContent,
+  button: document.getElementById('hk-capture').textContent,
+  capturing: document.getElementById('hk-capture').classList.contains('capturing'),
+  hint: document.getElementById('hk-hint').textContent,
+  dirty: !document.getElementById('save').disabled,
+}));
+
+test('a capture takes one or two modifiers, refuses other keys and cancels on Escape', async () => {
+  const rows = [
+    { name: 'one modifier', keys: ['ControlRight'], row: 'Right Ctrl (hold)', hint: SAVE_HINT, saved: [163, null] },
+    { name: 'a chord of two', keys: ['ControlLeft', 'MetaLeft'], row: 'Left Ctrl + Left Win (hold)', hint: SAVE_HINT, saved: [162, 91] },
+    { name: 'a third key is ignored', keys: ['ControlLeft', 'MetaLeft', 'AltLeft'], row: 'Left Ctrl + Left Win (hold)', hint: SAVE_HINT, saved: [162, 91] },
+    { name: 'Right Alt warns', keys: ['AltRight'], row: 'Right Alt (hold)', hint: "Alt combinations can open an app's menu bar when you release the key.", saved: [165, null] },
+    { name: 'Shift warns', keys: ['ControlLeft', 'ShiftLeft'], row: 'Left Ctrl + Left Shift (hold)', hint: 'Shift is used to dictate in your other language, and Ctrl+Shift collides with the Windows language switch.', saved: [162, 160] },
+    { name: 'a letter is refused', keys: ['KeyA'], still: true },
+    { name: 'Escape cancels', keys: ['ControlLeft'], escape: true },
+  ];
+  for (const row of rows) {
+    const { page, problems } = await session.openSettings();
+    await session.section(page, 'hotkey');
+    const start = await card(page);
+    const from = session.lines.length;
+    await page.click('#hk-capture');
+    assert.deepEqual({ ...(await card(page)), row: undefined }, {
+      row: undefined, button: 'Press your keys…', capturing: true,
+      hint: 'Hold the key or chord you want, then let go. Escape cancels.', dirty: false,
+    }, row.name);
+    await page.focus('#hk-capture');
+    for (const key of row.keys) await page.keyboard.down(key);
+    if (row.escape) await page.keyboard.press('Escape');
+    for (const key of [...row.keys].reverse()) await page.keyboard.up(key);
+    const after = await card(page);
+    if (row.still) {
+      assert.deepEqual(after, { ...start, button: 'Press your keys…', capturing: true, hint: 'Hold the key or chord you want, then let go. Escape cancels.' }, row.name);
+      await page.keyboard.press('Escape');
+    } else if (row.escape) {
+      assert.deepEqual(after, { ...start, hint: STANDING_HINT }, row.name);
+    } else {
+      assert.deepEqual(after, { row: row.row, button: 'Change hotkey', capturing: false, hint: row.hint, dirty: true }, row.name);
+      if (row.name === 'a chord of two') await session.shoot(page, 'card-hotkey', '#hk-card');
+      await page.click('#save');
+      await page.waitForFunction(() => document.getElementById('save').disabled);
+      const stored = JSON.parse(readFileSync(join(session.dataDir, 'settings.json'), 'utf8')).hotkey;
+      assert.deepEqual([stored.vk, stored.vk2], row.saved, row.name);
+    }
+    // Keys pressed while choosing are never reported as key edges.
+    assert.deepEqual(session.calls(from).filter((c) => c === 'page_key_edge'), [], row.name);
+    assert.deepEqual(problems, [], row.name);
+    await page.close();
+  }
+});
+
+test('with the page in front, modifier edges reach the native side', async () => {
+  const { page } = await session.openSettings();
+  await session.section(page, 'hotkey');
+  await page.focus('#hk-toggle');
+  const edges = [];
+  page.on('request', (request) => {
+    const body = request.postData();
+    if (body?.includes('page_key_edge')) edges.push(JSON.parse(body).args);
+  });
+  const from = session.lines.length;
+  await page.keyboard.down('ControlLeft');
+  // An auto-repeat sends nothing more.
+  await page.keyboard.down('ControlLeft');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('ControlLeft');
+  await page.keyboard.down('MetaRight');
+  await page.keyboard.up('MetaRight');
+  await session.line((l) => l === 'call page_key_edge', from);
+  await until(() => session.calls(from).filter((c) => c === 'page_key_edge').length === 4);
+  await until(() => edges.length === 4);
+  assert.deepEqual(edges, [
+    { vk: 0xa2, down: true }, { vk: 0xa2, down: false }, { vk: 0x5c, down: true }, { vk: 0x5c, down: false },
+  ]);
+  await page.close();
+});

@@ -188,7 +188,7 @@ async function saveSettings(settings) {
 
 function showSection(name) {
   section = name;
-  // ▸ Self-test card: a running check stops (with no message) when another section than Model is shown.
+  if (name !== 'model' && st.on) stStop('');
   for (const item of document.querySelectorAll('#nav [data-go]')) item.classList.toggle('on', item.dataset.go === name);
   for (const card of document.querySelectorAll('[data-sec]')) card.hidden = card.dataset.sec !== name;
   $('main').scrollTop = 0;
@@ -265,8 +265,9 @@ function renderLanguageControls() {
     item.setAttribute('aria-checked', String(item.dataset.lang === picked));
     if (item.dataset.lang === '') item.textContent = follow;
   }
-  // ▸ Appearance card: the Interface language select shows the same value (its first option labelled
-  //   like the menu's Follow-system item, and the empty value for a code it does not offer).
+  const select = $('ui-language');
+  select.options[0].textContent = follow;
+  select.value = [...select.options].some((option) => option.value === picked) ? picked : '';
 }
 
 // ── Downloads: texts, progress blocks and the events' dispatch ──
@@ -327,7 +328,7 @@ async function load() {
   // 4-5. Language controls, then the theme ahead of every other control.
   renderLanguageControls();
   applyThemeAttr(current.theme);
-  // ▸ Appearance card: the theme select shows the stored theme.
+  $('theme').value = current.theme;
   // 6. The language pickers.
   renderLangPickers();
   // 7. First run or the settings view.
@@ -335,12 +336,19 @@ async function load() {
   // 8. The model card's rows.
   $('model-status').textContent = installedText(appInfo.has_model);
   renderSelectedModel();
-  // ▸ 9. Hotkey card: the hotkey row, the toggle and Instant Capture switches from `current`.
-  // ▸ 10. Appearance and Cleanup cards: pill selects and note, clean-up level, switches and hint.
-  // ▸ 11. Custom words: read into `dictEntries` and drawn (a failure fails the load).
-  // ▸ 12. History: the switch from a fresh read, then the list (a failure fails the load).
-  // ▸ 13. Own endpoints: the clean-up endpoint, then the speech endpoint (their failures are their own).
-  // ▸ 14. About card from `appInfo`.
+  // 9-10. The hotkey, appearance and clean-up cards.
+  loadHotkeyCard();
+  loadAppearanceCard();
+  loadCleanupCard();
+  // 11-12. Custom words, then the history.
+  await loadDictionary();
+  await loadHistory();
+  // 13. The own endpoints (their failures are their own).
+  loadSttMode();
+  await loadByo();
+  await loadStt();
+  // 14. The About card.
+  loadAbout(appInfo);
   // 15. Pair advice.
   await refreshPairAdvice();
   // 16-17. The meta line and the model-list toggle.
@@ -388,7 +396,9 @@ function onSettingsChanged(settings) {
   stored = structuredClone(settings);
   renderLangPickers();
   if (firstRunActive) renderFirstRunLangs();
-  // ▸ Hotkey card and History: repaint the hotkey row and toggle, and the history switch and list.
+  renderHotkeyRow();
+  $('hk-toggle').checked = !!current.hotkey.toggle;
+  loadHistory().catch(() => {});
   refreshPairAdvice();
 }
 
@@ -673,7 +683,7 @@ function wireFirstRun() {
     if (!$('fr-next').disabled && frStep < 4) showFirstRunStep(frStep + 1);
   });
   $('fr-back').addEventListener('click', () => {
-    // ▸ Hotkey capture: Back cancels a running capture.
+    if (capturing) endCapture(false);
     if (frStep > 1) showFirstRunStep(frStep - 1);
   });
   $('fr-get').addEventListener('click', frGet);
@@ -715,7 +725,7 @@ function fillLangPicker(select, value, other, withNone) {
 function renderLangPickers() {
   fillLangPicker($('lang-primary'), current.primary_language, current.secondary_language, false);
   fillLangPicker($('lang-secondary'), current.secondary_language, current.primary_language, true);
-  // ▸ Voice notes: the language choice follows the pair.
+  vnFill();
 }
 
 function pairChanged() {
@@ -1111,17 +1121,911 @@ function wireModel() {
 
 // ───────────────────────── Own endpoints, self-test and samples (Model and Cleanup sections) ─────────────────────────
 
+let lastByo = null;
+let lastStt = null;
+
+// The two endpoint panels work alike: each names its commands, the prefix of
+// its element ids and the sentences that differ.
+const ENDPOINT_PANELS = {
+  byo: {
+    get: 'get_byo', save: 'save_byo', test: 'test_byo', clear: 'clear_byo',
+    noKey: () => t('byo.no_key', 'No key stored. Local servers like Ollama and LM Studio do not need one.'),
+    external: () => t('byo.external', 'This endpoint is not on this machine, so dictations cleaned up here go to the service you chose. That is the only way anything you dictate leaves {here}, and Sprelo keeps no copy of it.', { here: thisMachine() }),
+    confirm: () => t('byo.remove_confirm', 'Remove the stored endpoint URL and key from {store}?', { store: credStore() }),
+    last: () => lastByo,
+    keep: (view) => { lastByo = view; },
+  },
+  stt: {
+    get: 'get_byo_stt', save: 'save_byo_stt', test: 'test_byo_stt', clear: 'clear_byo_stt',
+    noKey: () => t('stt.no_key', 'No key stored. A transcription service will need one; a local server may not.'),
+    external: () => t('stt.external', 'This endpoint is not on this machine, so Sprelo sends your RECORDED AUDIO to the service you chose, not just the text. Sprelo keeps no copy of it. Turn this off and Sprelo transcribes what you say on this device.'),
+    confirm: () => t('stt.remove_confirm', 'Remove the stored speech endpoint URL and key from {store}?', { store: credStore() }),
+    last: () => lastStt,
+    keep: (view) => { lastStt = view; },
+  },
+};
+
+function credStore() {
+  return t('cred.win', 'Windows Credential Manager');
+}
+
+// The sentences of a panel from its last view; the fields are left alone.
+function endpointTexts(id) {
+  const panel = ENDPOINT_PANELS[id];
+  const view = panel.last();
+  if (!view) return;
+  $(`${id}-keynote`).textContent = view.has_key
+    ? t('endpoint.key_stored', 'A key is stored. Leave the field blank to keep it, type a new one to replace it, or use Remove to clear the whole endpoint.')
+    : panel.noKey();
+  const box = $(`${id}-external`);
+  const warn = view.configured && view.external;
+  box.textContent = warn ? panel.external() : '';
+  box.classList.toggle('show', warn);
+}
+
+function paintEndpoint(id, view) {
+  $(`${id}-url`).value = view.base_url || '';
+  $(`${id}-model`).value = view.model || '';
+  $(`${id}-key`).value = '';
+  ENDPOINT_PANELS[id].keep(view);
+  endpointTexts(id);
+}
+
+async function loadEndpoint(id) {
+  try {
+    paintEndpoint(id, await invoke(ENDPOINT_PANELS[id].get));
+  } catch (err) {
+    setStatus($(`${id}-status`), t('endpoint.read_failed', 'Could not read the stored endpoint: {err}', { err }), 'warn');
+  }
+}
+
+const loadByo = () => loadEndpoint('byo');
+const loadStt = () => loadEndpoint('stt');
+const byoTexts = () => endpointTexts('byo');
+const sttTexts = () => endpointTexts('stt');
+
+function wireEndpoint(id) {
+  const panel = ENDPOINT_PANELS[id];
+  const status = $(`${id}-status`);
+  $(`${id}-save`).addEventListener('click', async () => {
+    setStatus(status, t('common.saving', 'Saving…'), '');
+    try {
+      const view = await invoke(panel.save, {
+        baseUrl: $(`${id}-url`).value, model: $(`${id}-model`).value, key: $(`${id}-key`).value, clearKey: false,
+      });
+      paintEndpoint(id, view);
+      setStatus(status, t('endpoint.saved', 'Saved to {store}', { store: credStore() }), 'ok');
+    } catch (err) {
+      setStatus(status, String(err), 'warn');
+    }
+  });
+  $(`${id}-test`).addEventListener('click', async () => {
+    setStatus(status, t('endpoint.asking', 'Asking the endpoint…'), '');
+    try {
+      const result = await invoke(panel.test);
+      setStatus(status, result.message, result.ok ? 'ok' : 'warn');
+    } catch (err) {
+      setStatus(status, String(err), 'warn');
+    }
+  });
+  $(`${id}-clear`).addEventListener('click', async () => {
+    if (!window.confirm(panel.confirm())) return;
+    try {
+      paintEndpoint(id, await invoke(panel.clear));
+      setStatus(status, t('endpoint.removed', 'Removed'), 'ok');
+    } catch (err) {
+      setStatus(status, String(err), 'warn');
+    }
+  });
+}
+
+// The speech mode: the panel and the hint follow the select, and the switch
+// the speech pipeline reads follows with them.
+function renderSttHint() {
+  const byo = $('stt-mode').value === 'byo';
+  $('stt-panel').hidden = !byo;
+  $('stt-hint').textContent = byo
+    ? t('stt.hint.byo', 'Your audio is sent to the endpoint you name below.')
+    : t('stt.hint.local', 'Sprelo transcribes your speech on this device and does not send it anywhere.');
+  if (current) current.byo.stt = byo;
+}
+
+function loadSttMode() {
+  $('stt-mode').value = current.byo.stt ? 'byo' : 'local';
+  renderSttHint();
+}
+
+function wireEndpoints() {
+  wireEndpoint('byo');
+  wireEndpoint('stt');
+  $('stt-mode').addEventListener('change', () => {
+    renderSttHint();
+    markDirty();
+  });
+}
+
+const st = { on: false, code: 'en', sentences: [], i: 0, matched: 0, total: 0 };
+
+function stLangName(code) {
+  return CODE_NAME[code] ? langName(CODE_NAME[code]) : code;
+}
+
+function stSay(text) {
+  $('st-status').textContent = text;
+}
+
+function stNow() {
+  stSay(t('st.now', 'Now sentence {n} of {m}.', { n: st.i + 1, m: st.sentences.length }));
+}
+
+async function stStart() {
+  let answer;
+  try {
+    answer = await invoke('self_test_sentences');
+  } catch (err) {
+    stSay(t('st.failed', 'The check could not start: {err}', { err }));
+    return;
+  }
+  Object.assign(st, { on: true, code: answer.code, sentences: answer.sentences, i: 0, matched: 0, total: 0 });
+  $('st-intro').textContent = t('st.intro', 'Read each sentence aloud: hold {keys}, read it, let go. Sprelo counts the words it got right, in {lang}, and keeps none of it in History.', {
+    keys: hotkeyText(), lang: langName(CODE_NAME[st.code] || 'English'),
+  });
+  const list = $('st-list');
+  list.replaceChildren();
+  for (const sentence of st.sentences) {
+    const item = document.createElement('li');
+    const said = document.createElement('div');
+    said.dir = 'auto';
+    said.textContent = sentence;
+    if (st.code === 'ur') said.lang = 'ur';
+    const answerLine = document.createElement('p');
+    answerLine.className = 'st-answer';
+    answerLine.dir = 'auto';
+    item.append(said, answerLine);
+    list.append(item);
+  }
+  $('st-total').textContent = '';
+  $('st-start').hidden = true;
+  $('st-stop').hidden = false;
+  stNow();
+  await invoke('arm_self_test', { on: true }).catch(() => {});
+}
+
+function stStop(message) {
+  st.on = false;
+  invoke('arm_self_test', { on: false }).catch(() => {});
+  $('st-start').hidden = false;
+  $('st-stop').hidden = true;
+  stSay(message || '');
+}
+
+async function stReading(payload) {
+  if (!st.on) return;
+  const arm = () => invoke('arm_self_test', { on: true }).catch(() => {});
+  if (payload?.code && payload.code !== st.code) {
+    stSay(t('st.wrong_lang', 'That was read in {lang}. Hold {keys} without Shift and read the sentence again.', {
+      lang: stLangName(payload.code), keys: hotkeyText(),
+    }));
+    arm();
+    return;
+  }
+  const text = payload?.text || '';
+  let score;
+  try {
+    score = await invoke('self_test_score', { expected: st.sentences[st.i], heard: text });
+  } catch {
+    score = { matched: 0, total: 0 };
+  }
+  if (!st.on) return;
+  st.matched += score.matched;
+  st.total += score.total;
+  const line = $('st-list').children[st.i]?.querySelector('.st-answer');
+  if (line) {
+    line.textContent = t('st.one', 'Sprelo wrote: {text}. {n} of {m} words matched.', { text, n: score.matched, m: score.total });
+    line.lang = urduLang(text, st.code.toUpperCase());
+  }
+  if (st.i + 1 < st.sentences.length) {
+    st.i += 1;
+    stNow();
+    arm();
+  } else {
+    $('st-total').textContent = t('st.total', '{n} of {m} words matched, for your voice, this model, this computer, today.', {
+      n: st.matched, m: st.total,
+    });
+    stStop('');
+  }
+}
+
+function wireSelfTest() {
+  $('st-start').addEventListener('click', stStart);
+  $('st-stop').addEventListener('click', () => stStop(t('st.stopped', 'Check stopped. Nothing was kept.')));
+}
+
+function stLostFocus() {
+  if (st.on) stStop(t('st.left', 'Check stopped because Sprelo lost focus. Start it again when you are ready.'));
+}
+
+let smAudio = null;
+
+async function smPlay(code, status) {
+  try {
+    smAudio?.pause();
+    const url = await invoke('sample_clip', { code });
+    smAudio = new Audio(url);
+    await smAudio.play();
+  } catch (err) {
+    setStatus(status, t('sm.play_failed', 'This clip could not play: {err}', { err: err?.message ?? err }), 'warn');
+  }
+}
+
+async function smWrite(sample, button, status, result) {
+  button.disabled = true;
+  result.textContent = '';
+  setStatus(status, t('sm.writing', 'Writing it. The first time takes a little longer.'), '');
+  try {
+    const answer = await invoke('sample_decode', { code: sample.code });
+    result.textContent = t('sm.wrote', 'Sprelo wrote: {text}', { text: answer.text });
+    setStatus(status, t('sm.score', '{n} of {m} words matched', { n: answer.matched, m: answer.total }), 'ok');
+  } catch (err) {
+    setStatus(status, String(err).startsWith('No speech model')
+      ? t('sm.no_model', 'No speech model on this computer can write this sample yet. Download a model that covers {lang} in Model, then try again.', { lang: stLangName(sample.code) })
+      : t('sm.failed', 'Sprelo could not write this sample: {err}', { err }), 'warn');
+  }
+  button.disabled = false;
+}
+
+async function smBuild() {
+  const list = $('sm-list');
+  if (list.children.length) return;
+  let samples;
+  try {
+    samples = await invoke('sample_texts');
+  } catch {
+    return;
+  }
+  if (list.children.length) return;
+  for (const sample of samples) {
+    const block = document.createElement('div');
+    block.className = 'sm-item';
+    const heading = document.createElement('h3');
+    heading.textContent = stLangName(sample.code);
+    const said = document.createElement('p');
+    said.lang = sample.code;
+    said.dir = 'auto';
+    said.textContent = t('sm.said', 'Said in the clip: {text}', { text: sample.said });
+    const actions = document.createElement('div');
+    actions.className = 'actions';
+    const play = document.createElement('button');
+    play.type = 'button';
+    play.className = 'btn';
+    play.textContent = t('sm.play', 'Play the clip');
+    const write = document.createElement('button');
+    write.type = 'button';
+    write.className = 'btn';
+    write.textContent = t('sm.write', 'Write it with Sprelo');
+    const status = el('span', 'status show');
+    status.setAttribute('role', 'status');
+    status.setAttribute('aria-live', 'polite');
+    status.dir = 'auto';
+    const statusLine = el('div', 'line');
+    statusLine.append(status);
+    actions.append(play, write);
+    const result = document.createElement('p');
+    result.dir = 'auto';
+    result.lang = sample.code;
+    play.addEventListener('click', () => smPlay(sample.code, status));
+    write.addEventListener('click', () => smWrite(sample, write, status, result));
+    block.append(heading, said, actions, statusLine, result);
+    list.append(block);
+  }
+}
+
 // ───────────────────────── Hotkey section ─────────────────────────
+
+const MODIFIER_VKS = [0x10, 0x11, 0x12, 0x5b, 0x5c, 0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0x14, 0x86];
+const CODE_TO_VK = {
+  ControlLeft: 0xa2, ControlRight: 0xa3, AltLeft: 0xa4, AltRight: 0xa5,
+  ShiftLeft: 0xa0, ShiftRight: 0xa1, MetaLeft: 0x5b, MetaRight: 0x5c, CapsLock: 0x14,
+};
+
+let captured = [];
+let captureBtn = null;
+let captureIdleLabel = '';
+
+function renderHotkeyRow() {
+  const mode = current.hotkey.toggle
+    ? t('hk.mode.toggle', '{keys} (toggle)', { keys: hotkeyText() })
+    : t('hk.mode.hold', '{keys} (hold)', { keys: hotkeyText() });
+  $('hotkey').textContent = mode;
+}
+
+function hkStandingHint() {
+  return t('hk.hint', 'Hold one or two modifier keys. Avoid Alt (opens menus) and Shift (Shift dictates in your other language).');
+}
+
+// Where the capture talks: the card's hint, or the first run's action line.
+function captureHintLine() {
+  return firstRunActive ? frCaptureLine() : $('hk-hint');
+}
+
+function beginCapture(button) {
+  if (capturing) {
+    endCapture(false);
+    return;
+  }
+  capturing = true;
+  captured = [];
+  captureBtn = button;
+  captureIdleLabel = button.textContent;
+  button.classList.add('capturing');
+  button.textContent = t('hk.capture.press', 'Press your keys…');
+  captureHintLine().textContent = t('hk.capture.hint', 'Hold the key or chord you want, then let go. Escape cancels.');
+}
+
+function endCapture(commit) {
+  if (!capturing) return;
+  capturing = false;
+  const button = captureBtn;
+  button.classList.remove('capturing');
+  button.textContent = captureIdleLabel || t('hk.change', 'Change hotkey');
+  const keys = captured;
+  if (!commit || keys.length === 0) {
+    if (firstRunActive) {
+      captureHintLine().textContent = t('fr.hk.unchanged', 'Hotkey unchanged. Hold it, say a sentence, then let go.');
+      frRepaint();
+    } else {
+      $('hk-hint').textContent = hkStandingHint();
+    }
+    return;
+  }
+  current.hotkey.vk = keys[0];
+  current.hotkey.vk2 = keys[1] ?? null;
+  renderHotkeyRow();
+  if (firstRunActive) {
+    saveSettings(current).then(frRepaint, () => {});
+  } else {
+    markDirty();
+  }
+  const has = (...vks) => keys.some((vk) => vks.includes(vk));
+  $('hk-hint').textContent = has(0xa4, 0xa5, 0x12)
+    ? t('hk.warn.alt', "Alt combinations can open an app's menu bar when you release the key.")
+    : has(0xa0, 0xa1, 0x10)
+      ? t('hk.warn.shift', 'Shift is used to dictate in your other language, and Ctrl+Shift collides with the Windows language switch.')
+      : t('hk.save_to_apply', 'Press Save to apply. This takes effect immediately, no restart.');
+}
+
+function captureKey(event) {
+  if (!capturing) return;
+  event.preventDefault();
+  if (event.type === 'keydown') {
+    if (event.code === 'Escape') {
+      endCapture(false);
+      return;
+    }
+    const vk = CODE_TO_VK[event.code];
+    if (vk === undefined || !MODIFIER_VKS.includes(vk) || captured.includes(vk) || captured.length >= 2) return;
+    captured.push(vk);
+    captureBtn.textContent = captured.map(vkLabel).join(' + ');
+  } else if (captured.length > 0) {
+    endCapture(true);
+  }
+}
+
+// While this window has the focus the keyboard hook does not see most key
+// events, so the page reports the modifier edges itself.
+function reportKeyEdge(event) {
+  if (capturing || event.repeat) return;
+  const vk = CODE_TO_VK[event.code];
+  if (vk === undefined) return;
+  invoke('page_key_edge', { vk, down: event.type === 'keydown' }).catch(() => {});
+}
+
+function wireHotkey() {
+  $('hk-capture').addEventListener('click', () => beginCapture($('hk-capture')));
+  $('hk-toggle').addEventListener('change', () => {
+    current.hotkey.toggle = $('hk-toggle').checked;
+    renderHotkeyRow();
+    markDirty();
+  });
+  $('hk-instant').addEventListener('change', () => {
+    current.instant_capture = $('hk-instant').checked;
+    markDirty();
+  });
+}
+
+function loadHotkeyCard() {
+  renderHotkeyRow();
+  $('hk-toggle').checked = !!current.hotkey.toggle;
+  $('hk-instant').checked = !!current.instant_capture;
+  if (!capturing) $('hk-hint').textContent = hkStandingHint();
+}
 
 // ───────────────────────── Appearance section ─────────────────────────
 
+const PILL_SIZES = ['150', '125', '100', '75', '50'];
+
+function renderPillNote() {
+  const shows = current.pill.shows;
+  const notes = [];
+  if (shows === 'wave') notes.push(t('app.pill_note.wave', 'The language is not shown, so nothing says which language a dictation is being transcribed as at the moment you press.'));
+  if (shows === 'language') notes.push(t('app.pill_note.language', 'The sound level is not shown, so nothing says the microphone is hearing you.'));
+  if (shows === 'hidden') notes.push(t('app.pill_note.hidden', 'Nothing appears while you dictate. Messages about a dictation that produced nothing still appear, at the normal size.'));
+  if ((shows === 'both' || shows === 'language') && current.pill.scale_percent < 100) {
+    notes.push(t('app.pill_note.small', 'At this size the pill shows the sound level instead of the language label, if the label would be too small to read on your display.'));
+  }
+  $('pill-note').textContent = notes.join(' ');
+}
+
+function loadAppearanceCard() {
+  $('theme').value = current.theme;
+  $('pill-shows').value = current.pill.shows;
+  const size = $('pill-size');
+  const stored = String(current.pill.scale_percent);
+  size.querySelector('option[data-own-size]')?.remove();
+  if (!PILL_SIZES.includes(stored)) {
+    const own = document.createElement('option');
+    own.value = stored;
+    own.textContent = `${stored}%`;
+    own.dataset.ownSize = '';
+    size.append(own);
+  }
+  size.value = stored;
+  renderPillNote();
+}
+
+function wireAppearance() {
+  $('theme').addEventListener('change', () => {
+    current.theme = $('theme').value;
+    applyThemeAttr(current.theme);
+    saveSettings(current).catch(() => {});
+  });
+  $('ui-language').addEventListener('change', () => setUiLanguage($('ui-language').value));
+  $('pill-shows').addEventListener('change', () => {
+    current.pill.shows = $('pill-shows').value;
+    renderPillNote();
+    markDirty();
+  });
+  $('pill-size').addEventListener('change', () => {
+    current.pill.scale_percent = parseInt($('pill-size').value, 10);
+    renderPillNote();
+    markDirty();
+  });
+}
+
 // ───────────────────────── Cleanup section and custom words ─────────────────────────
+
+const CLEANUP_SWITCHES = {
+  'c-fillers': 'remove_fillers', 'c-punct': 'spoken_punctuation', 'c-times': 'format_times', 'c-dashes': 'strip_typographic_dashes',
+};
+
+function renderCleanupHint() {
+  const level = current.cleanup.level;
+  $('cleanup-hint').textContent = level === 'byo'
+    ? t('cleanup.hint.byo', 'Uses an endpoint you choose: a model running on this machine, or a service you already have an account with. Sprelo sends your text there and nowhere else, and keeps no copy of it.')
+    : level === 'local_llm'
+      ? t('cleanup.hint.local_llm', 'Repairs self-corrections and stumbles using a model that runs on this machine. It downloads about 1.2 GB the first time and adds a second or two per dictation. Your words stay on this machine.')
+      : t('cleanup.hint.rules', 'Deterministic fixes only: fillers, spoken punctuation, numbers and times. It uses no model, adds no delay, and keeps your words on this machine.');
+  $('byo-panel').hidden = level !== 'byo';
+}
+
+function loadCleanupCard() {
+  $('cleanup-level').value = current.cleanup.level;
+  for (const [id, key] of Object.entries(CLEANUP_SWITCHES)) $(id).checked = !!current.cleanup[key];
+  renderCleanupHint();
+}
+
+function wireCleanup() {
+  $('cleanup-level').addEventListener('change', () => {
+    current.cleanup.level = $('cleanup-level').value;
+    current.byo.cleanup = current.cleanup.level === 'byo';
+    renderCleanupHint();
+    markDirty();
+  });
+  for (const [id, key] of Object.entries(CLEANUP_SWITCHES)) {
+    $(id).addEventListener('change', () => {
+      current.cleanup[key] = $(id).checked;
+      markDirty();
+    });
+  }
+  $('dict-add').addEventListener('click', () => {
+    dictEntries.push({ canonical: '', heard: [] });
+    dictRender();
+    $('dict-list').lastElementChild.querySelector('.dict-canon').focus();
+  });
+}
+
+async function loadDictionary() {
+  const dict = await invoke('get_dictionary');
+  dictEntries = dict?.entries ?? [];
+  dictRender();
+}
+
+function dictRender() {
+  const list = $('dict-list');
+  list.replaceChildren();
+  if (dictEntries.length === 0) {
+    const empty = document.createElement('p');
+    empty.className = 'dict-empty';
+    empty.textContent = t('dict.empty', 'No custom words yet.');
+    list.append(empty);
+    return;
+  }
+  for (const entry of dictEntries) {
+    const row = document.createElement('div');
+    row.className = 'dict-row';
+    const canon = document.createElement('input');
+    canon.type = 'text';
+    canon.dir = 'auto';
+    canon.className = 'dict-canon';
+    canon.placeholder = t('dict.canon_placeholder', 'Spelling you want');
+    canon.value = entry.canonical;
+    canon.addEventListener('input', () => {
+      entry.canonical = canon.value;
+      markDirty();
+    });
+    const heard = document.createElement('input');
+    heard.type = 'text';
+    heard.dir = 'auto';
+    heard.className = 'dict-heard';
+    heard.placeholder = t('dict.heard_placeholder', 'What it hears (comma separated)');
+    heard.value = (entry.heard ?? []).join(', ');
+    heard.addEventListener('input', () => {
+      entry.heard = heard.value.split(',').map((piece) => piece.trim()).filter(Boolean);
+      markDirty();
+    });
+    const remove = document.createElement('button');
+    remove.type = 'button';
+    remove.className = 'btn';
+    remove.textContent = '×';
+    remove.title = t('dict.remove', 'Remove');
+    remove.setAttribute('aria-label', remove.title);
+    remove.addEventListener('click', () => {
+      dictEntries.splice(dictEntries.indexOf(entry), 1);
+      dictRender();
+      markDirty();
+    });
+    row.append(canon, heard, remove);
+    list.append(row);
+  }
+}
 
 // ───────────────────────── History and voice notes ─────────────────────────
 
+let historyOpen = false;
+let historyCount = 0;
+let vnBusy = false;
+const HISTORY_CUT = 90;
+
+function fmtDateTime(seconds) {
+  const options = { dateStyle: 'medium', timeStyle: 'short', numberingSystem: 'latn' };
+  const at = new Date(seconds * 1000);
+  try {
+    if (appInfo?.region) return new Intl.DateTimeFormat(appInfo.region, options).format(at);
+  } catch {
+    // A region tag the formatter refuses: the web view's own locale below.
+  }
+  return new Intl.DateTimeFormat(undefined, options).format(at);
+}
+
+async function copyText(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function renderHistoryToggle() {
+  const toggle = $('h-toggle');
+  if (historyCount === 0) {
+    toggle.textContent = $('h-enabled').checked
+      ? t('hist.none_yet', 'Nothing kept yet')
+      : t('hist.not_keeping', 'Not keeping them');
+    toggle.disabled = true;
+    $('h-list').hidden = true;
+    return;
+  }
+  toggle.disabled = false;
+  toggle.textContent = historyOpen ? t('hist.hide', 'Hide them') : t('hist.show_n', 'Show them ({n})', { n: historyCount });
+  $('h-list').hidden = !historyOpen;
+}
+
+function renderHistoryList(entries) {
+  const list = $('h-list');
+  list.replaceChildren();
+  if (entries.length === 0) {
+    const empty = document.createElement('p');
+    empty.className = 'h-empty';
+    empty.textContent = $('h-enabled').checked
+      ? t('hist.empty.on', 'Nothing yet. Your next dictation will appear here.')
+      : t('hist.empty.off', 'Not keeping recent dictations.');
+    list.append(empty);
+    return;
+  }
+  for (const entry of entries) {
+    const row = document.createElement('div');
+    row.className = 'h-row';
+    const at = document.createElement('span');
+    at.className = 'h-at';
+    at.textContent = fmtDateTime(entry.at_unix_secs);
+    const text = document.createElement('span');
+    text.className = 'h-text';
+    text.dir = 'auto';
+    text.lang = urduLang(entry.text);
+    text.title = t('hist.copy_title', 'Click to copy');
+    text.textContent = entry.text.length > HISTORY_CUT ? entry.text.slice(0, HISTORY_CUT) + '…' : entry.text;
+    text.addEventListener('click', async () => {
+      if (await copyText(entry.text)) showStatus(t('common.copied', 'Copied'), 'ok');
+      else showStatus(t('common.copy_failed', 'Could not copy'), 'warn');
+    });
+    row.append(at, text);
+    list.append(row);
+  }
+}
+
+async function loadHistory() {
+  const fresh = await readSettings();
+  $('h-enabled').checked = !!fresh.history_enabled;
+  $('h-offnote').hidden = !fresh.history_enabled;
+  const entries = await invoke('get_history');
+  historyCount = entries.length;
+  renderHistoryList(entries);
+  renderHistoryToggle();
+}
+
+function vnFill() {
+  const select = $('vn-slot');
+  const before = select.value;
+  select.replaceChildren();
+  const slots = [current?.primary_language, current?.secondary_language];
+  slots.forEach((language, slot) => {
+    if (!language) return;
+    const option = document.createElement('option');
+    option.value = String(slot);
+    option.textContent = langName(language);
+    select.append(option);
+  });
+  if ([...select.options].some((o) => o.value === before)) select.value = before;
+}
+
+function vnSay(text) {
+  $('vn-status').textContent = text;
+}
+
+async function vnWrite(path) {
+  if (vnBusy) return;
+  vnBusy = true;
+  try {
+    showSection('history');
+    vnFill();
+    const file = path.split(/[\\/]/).pop();
+    $('vn-out').textContent = '';
+    $('vn-copy').hidden = true;
+    vnSay(t('vn.writing', 'Writing {file}. A long note takes a little while.', { file }));
+    try {
+      const answer = await invoke('voice_note_write', { path, slot: Number($('vn-slot').value || 0) });
+      $('vn-out').textContent = answer.text;
+      $('vn-copy').hidden = answer.text === '';
+      vnSay(answer.text === ''
+        ? t('vn.empty', 'Sprelo heard no speech in {file}.', { file })
+        : answer.truncated
+          ? t('vn.truncated', 'Written up to five minutes. The rest of {file} was left out.', { file })
+          : t('vn.done', 'Written from {file}. It is also in History.', { file }));
+      await loadHistory().catch(() => {});
+    } catch (err) {
+      vnSay(t('vn.failed', 'Sprelo could not write {file}: {err}', { file, err }));
+    }
+  } finally {
+    vnBusy = false;
+  }
+}
+
+function wireHistory() {
+  $('h-toggle').addEventListener('click', () => {
+    historyOpen = !historyOpen;
+    renderHistoryToggle();
+  });
+  $('h-enabled').addEventListener('change', async () => {
+    const on = $('h-enabled').checked;
+    if (!on && !window.confirm(t('hist.off_confirm', 'Stop keeping recent dictations, and delete the ones already saved?'))) {
+      $('h-enabled').checked = true;
+      return;
+    }
+    current.history_enabled = on;
+    try {
+      showOutcome(await saveSettings(current));
+    } catch {
+      // Not reported: the switch keeps its state until the history is read again.
+    }
+    await loadHistory().catch(() => {});
+  });
+  $('h-wipe').addEventListener('click', async () => {
+    if (!window.confirm(t('hist.wipe_confirm', 'Delete all saved dictations? This cannot be undone.'))) return;
+    try {
+      await invoke('wipe_history');
+      showStatus(t('common.deleted', 'Deleted'), 'ok');
+    } catch (err) {
+      showStatus(t('common.delete_failed', 'Could not delete: {err}', { err }), 'warn');
+    }
+    await loadHistory().catch(() => {});
+  });
+  $('vn-copy').addEventListener('click', async () => {
+    vnSay(await copyText($('vn-out').textContent)
+      ? t('common.copied', 'Copied')
+      : t('common.copy_failed', 'Could not copy'));
+  });
+}
+
 // ───────────────────────── About ─────────────────────────
 
+let noticesText = null;
+let noticesOpen = false;
+let logStatusTimer = 0;
+
+function loadAbout(info) {
+  $('ab-version').textContent = `Sprelo ${info.version}`;
+  $('ab-data').textContent = info.data_dir;
+  $('ab-log-path').textContent = info.log_path;
+  $('ab-oss').textContent = t('about.oss', 'Speech recognition by whisper.cpp; local cleanup by llama.cpp. Every other component, its licence and the upstream copyright notices are listed below.');
+}
+
+function renderOssToggle() {
+  $('ab-oss-toggle').textContent = noticesOpen
+    ? t('about.oss_hide', 'Hide third-party notices')
+    : t('about.oss_show', 'Show third-party notices');
+}
+
+function showLogStatus(text, kind) {
+  const line = $('ab-log-status');
+  clearTimeout(logStatusTimer);
+  setStatus(line, text, kind);
+  if (kind === 'ok') logStatusTimer = setTimeout(() => line.classList.remove('show'), 1800);
+}
+
+function wireAbout() {
+  $('ab-manual').addEventListener('click', () => invoke('open_manual').catch(() => {}));
+  $('ab-rate').addEventListener('click', async () => {
+    try {
+      await invoke('open_rating_page');
+      $('ab-rate-status').textContent = t('about.rate_opened', "Opened Sprelo's page in the Microsoft Store.");
+    } catch (err) {
+      $('ab-rate-status').textContent = t('about.rate_failed', 'The Microsoft Store did not open: {err}', { err });
+    }
+  });
+  $('ab-oss-toggle').addEventListener('click', async () => {
+    const toggle = $('ab-oss-toggle');
+    if (noticesOpen) {
+      noticesOpen = false;
+      $('ab-oss-text').hidden = true;
+      renderOssToggle();
+      return;
+    }
+    if (noticesText === null) {
+      toggle.disabled = true;
+      try {
+        noticesText = await invoke('get_third_party_notices');
+      } catch (err) {
+        noticesText = t('about.oss_failed', 'The third-party notices could not be read: {err}', { err });
+      }
+      toggle.disabled = false;
+    }
+    $('ab-oss-text').textContent = noticesText;
+    $('ab-oss-text').hidden = false;
+    noticesOpen = true;
+    renderOssToggle();
+  });
+  $('ab-log-open').addEventListener('click', () => invoke('open_log').catch((err) => showLogStatus(String(err), 'warn')));
+  $('ab-log-clear').addEventListener('click', async () => {
+    if (!window.confirm(t('about.log_confirm', 'Delete the diagnostic log? It cannot be recovered, and without it a problem you report is much harder to explain.'))) return;
+    try {
+      await invoke('clear_log');
+      showLogStatus(t('common.deleted', 'Deleted'), 'ok');
+    } catch (err) {
+      showLogStatus(t('common.delete_failed', 'Could not delete: {err}', { err }), 'warn');
+    }
+  });
+}
+
 // ───────────────────────── Interface-language switching ─────────────────────────
+
+async function setUiLanguage(code) {
+  const value = code || '';
+  if (current) current.ui_language = value;
+  await I18N.use(value);
+  await rerenderForLanguage();
+  if (!current) return;
+  try {
+    const fresh = await readSettings();
+    fresh.ui_language = value;
+    await saveSettings(fresh);
+  } catch (err) {
+    showStatus(t('globe.save_failed', 'The language changed, but it could not be saved: {err}', { err }), 'warn');
+  }
+}
+
+// Everything the script wrote, written again in the language now on screen.
+async function rerenderForLanguage() {
+  renderLanguageControls();
+  if (!current) return;
+  if (capturing) endCapture(false);
+  renderLangPickers();
+  try {
+    const status = await loadModelStatus();
+    $('model-status').textContent = installedText(status.has_stt_model);
+  } catch {
+    // The Installed row keeps what it said.
+  }
+  renderSelectedModel();
+  renderHotkeyRow();
+  renderPillNote();
+  renderCleanupHint();
+  dictRender();
+  await loadHistory().catch(() => {});
+  byoTexts();
+  sttTexts();
+  renderSttHint();
+  loadAbout(appInfo);
+  renderMeta();
+  renderMmToggle();
+  renderOssToggle();
+  await refreshModelsIfOpen();
+  await refreshPairAdvice();
+}
+
+// The globe menu: a button that opens a list of the languages, driven by
+// the mouse or the keyboard like a native menu.
+function globeItems() {
+  return [...$('globe-menu').querySelectorAll('[data-lang]')];
+}
+
+function globeOpen() {
+  $('globe-menu').hidden = false;
+  $('globe').setAttribute('aria-expanded', 'true');
+  const items = globeItems();
+  (items.find((item) => item.getAttribute('aria-checked') === 'true') ?? items[0]).focus();
+}
+
+function globeClose(refocus) {
+  if ($('globe-menu').hidden) return;
+  $('globe-menu').hidden = true;
+  $('globe').setAttribute('aria-expanded', 'false');
+  if (refocus) $('globe').focus();
+}
+
+function wireGlobe() {
+  $('globe').addEventListener('click', () => {
+    if ($('globe-menu').hidden) globeOpen();
+    else globeClose(true);
+  });
+  $('globe').addEventListener('keydown', (event) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    event.preventDefault();
+    globeOpen();
+  });
+  $('globe-menu').addEventListener('keydown', (event) => {
+    const items = globeItems();
+    const at = items.indexOf(document.activeElement);
+    const go = (index) => {
+      event.preventDefault();
+      items[(index + items.length) % items.length].focus();
+    };
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      globeClose(true);
+    } else if (event.key === 'ArrowDown') go(at + 1);
+    else if (event.key === 'ArrowUp') go(at - 1);
+    else if (event.key === 'Home') go(0);
+    else if (event.key === 'End') go(items.length - 1);
+    else if (event.key === 'Tab') globeClose(false);
+  });
+  for (const item of globeItems()) {
+    item.addEventListener('click', () => {
+      globeClose(true);
+      setUiLanguage(item.dataset.lang);
+    });
+  }
+}
 
 // ───────────────────────── Script start ─────────────────────────
 
@@ -1152,8 +2056,14 @@ function start() {
   wireFirstRun();
   wireLanguages();
   wireModel();
-  // ▸ Wiring of the other sections' controls (endpoints, self-test, hotkey, appearance, clean-up,
-  //   custom words, history, voice notes, About, the globe menu).
+  wireEndpoints();
+  wireSelfTest();
+  wireHotkey();
+  wireAppearance();
+  wireCleanup();
+  wireHistory();
+  wireAbout();
+  wireGlobe();
 
   listen('hotkey-live', () => {
     if (firstRunActive && frStep === 3) renderHotkeyStep();
@@ -1163,13 +2073,23 @@ function start() {
   listen('model-download-progress', onDownloadProgress);
   listen('model-download-done', onDownloadDone);
   listen('settings-changed', onSettingsChanged);
-  // ▸ Events of the other sections: "self-test-result" (self-test card) and "file-drop" (voice notes).
-  // ▸ Window listeners: page key edges (capture phase) and the hotkey capture (bubble phase),
-  //   losing the focus (the self-test stops); the document click that closes the globe menu.
+  listen('self-test-result', stReading);
+  listen('file-drop', (payload) => {
+    const path = payload?.paths?.[0];
+    if (path) vnWrite(path);
+  });
+  window.addEventListener('keydown', reportKeyEdge, true);
+  window.addEventListener('keyup', reportKeyEdge, true);
+  window.addEventListener('keydown', captureKey);
+  window.addEventListener('keyup', captureKey);
+  window.addEventListener('blur', stLostFocus);
+  document.addEventListener('click', (event) => {
+    if (!$('globe-wrap').contains(event.target)) globeClose(false);
+  });
   window.addEventListener('pagehide', () => {
     for (const command of ['arm_self_test', 'arm_try_it', 'arm_hotkey_test']) invoke(command, { on: false }).catch(() => {});
   });
-  // ▸ Samples card: built once from the sample texts.
+  smBuild();
 
   loadOrSay().then((loaded) => {
     if (loaded) scheduleRatingAsk();

@@ -5,10 +5,11 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { Session } from './lib/session.mjs';
+import { Host, SETTINGS_VIEW } from './lib/host.mjs';
+import { section, shoot } from './lib/cards.mjs';
 
 const KEY = 'sk-loopback-secret-7731';
-const session = new Session();
+let host;
 let server;
 let port;
 let answer = { status: 200, headers: {} };
@@ -22,11 +23,11 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
-  await session.start();
+  host = await Host.start(SETTINGS_VIEW);
 });
 
 after(async () => {
-  await session.stop();
+  await host.close();
   server.closeAllConnections();
   await new Promise((resolve) => server.close(resolve));
 });
@@ -68,10 +69,10 @@ const panelState = (page, id) => page.evaluate((i) => ({
 }), id);
 
 test('the clean-up endpoint is stored, tested with each outcome, and removed', async () => {
-  const { page, problems } = await session.openSettings();
+  const page = await host.open();
   const answers = recordAnswers(page);
   page.on('dialog', (dialog) => dialog.accept());
-  await session.section(page, 'cleanup');
+  await section(page, 'cleanup');
   await page.select('#cleanup-level', 'byo');
   assert.equal(await page.$eval('#byo-panel', (e) => e.hidden), false);
 
@@ -83,7 +84,7 @@ test('the clean-up endpoint is stored, tested with each outcome, and removed', a
     keynote: 'A key is stored. Leave the field blank to keep it, type a new one to replace it, or use Remove to clear the whole endpoint.',
     warning: null,
   });
-  await session.shoot(page, 'card-cleanup-endpoint', '#cleanup-card');
+  await shoot(page, 'card-cleanup-endpoint', '#cleanup-card');
 
   const outcomes = [
     { status: 200, headers: {}, kind: 'ok', text: 'answered, and accepted the key' },
@@ -110,7 +111,7 @@ test('the clean-up endpoint is stored, tested with each outcome, and removed', a
 
   assert.ok(answers.length > 0);
   assert.deepEqual(answers.filter((body) => body.includes(KEY)), [], 'the key never comes back');
-  assert.deepEqual(problems, []);
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
@@ -120,9 +121,9 @@ test('an endpoint off this machine is announced once stored, and at load', async
     { id: 'byo', show: (p) => p.select('#cleanup-level', 'byo'), section: 'cleanup', warning: /^This endpoint is not on this machine, so dictations cleaned up here go to the service you chose\. That is the only way anything you dictate leaves this PC/ },
   ];
   for (const row of rows) {
-    const { page } = await session.openSettings();
+    const page = await host.open();
     page.on('dialog', (dialog) => dialog.accept());
-    await session.section(page, row.section);
+    await section(page, row.section);
     await row.show(page);
     // A closed port stands for a remote host that does not answer; the page
     // only knows that it is not this machine.
@@ -133,14 +134,14 @@ test('an endpoint off this machine is announced once stored, and at load', async
     assert.deepEqual(await press(page, row.id, 'test'), {
       text: 'nothing answered; check the host, the port, and whether the server is running', kind: 'warn',
     });
-    await session.shoot(page, `card-${row.id}-external`, row.id === 'stt' ? '#model-card' : '#cleanup-card');
+    await shoot(page, `card-${row.id}-external`, row.id === 'stt' ? '#model-card' : '#cleanup-card');
     await page.close();
 
     // At the next load the warning is there before anything is typed.
-    const { page: again } = await session.openSettings();
+    const again = await host.open();
     assert.match((await panelState(again, row.id)).warning, row.warning);
     again.on('dialog', (dialog) => dialog.accept());
-    await session.section(again, row.section);
+    await section(again, row.section);
     await row.show(again);
     await press(again, row.id, 'clear');
     assert.equal((await panelState(again, row.id)).warning, null);

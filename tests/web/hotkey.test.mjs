@@ -3,15 +3,14 @@
 // has the focus.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { Session, until } from './lib/session.mjs';
+import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
+import { section, shoot } from './lib/cards.mjs';
 
 const SAVE_HINT = 'Press Save to apply. This takes effect immediately, no restart.';
 const STANDING_HINT = 'Hold one or two modifier keys. Avoid Alt (opens menus) and Shift (Shift dictates in your other language).';
-const session = new Session();
-before(() => session.start({ 'settings.json': { first_run_done: true } }));
-after(() => session.stop());
+let host;
+before(async () => { host = await Host.start({ ...SETTINGS_VIEW, hotkey: { vk: 162, vk2: 91, toggle: false } }); });
+after(() => host.close());
 
 const card = (page) => page.evaluate(() => ({
   row: document.getElementById('hotkey').textContent,
@@ -32,10 +31,10 @@ test('a capture takes one or two modifiers, refuses other keys and cancels on Es
     { name: 'Escape cancels', keys: ['ControlLeft'], escape: true },
   ];
   for (const row of rows) {
-    const { page, problems } = await session.openSettings();
-    await session.section(page, 'hotkey');
+    const page = await host.open();
+    await section(page, 'hotkey');
     const start = await card(page);
-    const from = session.lines.length;
+    const from = host.lines.length;
     await page.click('#hk-capture');
     assert.deepEqual({ ...(await card(page)), row: undefined }, {
       row: undefined, button: 'Press your keys…', capturing: true,
@@ -44,6 +43,9 @@ test('a capture takes one or two modifiers, refuses other keys and cancels on Es
     await page.focus('#hk-capture');
     for (const key of row.keys) await page.keyboard.down(key);
     if (row.escape) await page.keyboard.press('Escape');
+    await page.evaluate(() => window.sprelo.invoke('get_status'));
+    // Keys pressed while choosing are never reported as key edges.
+    if (!row.escape) assert.deepEqual(host.calls(from).filter((c) => c === 'page_key_edge'), [], row.name);
     for (const key of [...row.keys].reverse()) await page.keyboard.up(key);
     const after = await card(page);
     if (row.still) {
@@ -53,29 +55,27 @@ test('a capture takes one or two modifiers, refuses other keys and cancels on Es
       assert.deepEqual(after, { ...start, hint: STANDING_HINT }, row.name);
     } else {
       assert.deepEqual(after, { row: row.row, button: 'Change hotkey', capturing: false, hint: row.hint, dirty: true }, row.name);
-      if (row.name === 'a chord of two') await session.shoot(page, 'card-hotkey', '#hk-card');
+      if (row.name === 'a chord of two') await shoot(page, 'card-hotkey', '#hk-card');
       await page.click('#save');
-      await page.waitForFunction(() => document.getElementById('save').disabled);
-      const stored = JSON.parse(readFileSync(join(session.dataDir, 'settings.json'), 'utf8')).hotkey;
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Saved'));
+      const stored = host.settings().hotkey;
       assert.deepEqual([stored.vk, stored.vk2], row.saved, row.name);
     }
-    // Keys pressed while choosing are never reported as key edges.
-    assert.deepEqual(session.calls(from).filter((c) => c === 'page_key_edge'), [], row.name);
-    assert.deepEqual(problems, [], row.name);
+    assert.deepEqual(page.problems, [], row.name);
     await page.close();
   }
 });
 
 test('with the page in front, modifier edges reach the native side', async () => {
-  const { page } = await session.openSettings();
-  await session.section(page, 'hotkey');
+  const page = await host.open();
+  await section(page, 'hotkey');
   await page.focus('#hk-toggle');
   const edges = [];
   page.on('request', (request) => {
     const body = request.postData();
     if (body?.includes('page_key_edge')) edges.push(JSON.parse(body).args);
   });
-  const from = session.lines.length;
+  const from = host.lines.length;
   await page.keyboard.down('ControlLeft');
   // An auto-repeat sends nothing more.
   await page.keyboard.down('ControlLeft');
@@ -83,8 +83,8 @@ test('with the page in front, modifier edges reach the native side', async () =>
   await page.keyboard.up('ControlLeft');
   await page.keyboard.down('MetaRight');
   await page.keyboard.up('MetaRight');
-  await session.line((l) => l === 'call page_key_edge', from);
-  await until(() => session.calls(from).filter((c) => c === 'page_key_edge').length === 4);
+  await host.line((l) => l === 'call page_key_edge', from);
+  await until(() => host.calls(from).filter((c) => c === 'page_key_edge').length === 4);
   await until(() => edges.length === 4);
   assert.deepEqual(edges, [
     { vk: 0xa2, down: true }, { vk: 0xa2, down: false }, { vk: 0x5c, down: true }, { vk: 0x5c, down: false },

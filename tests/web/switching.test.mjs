@@ -3,18 +3,17 @@
 // choice is saved alone while other edits wait for Save.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { Session } from './lib/session.mjs';
+import { Host, SETTINGS_VIEW } from './lib/host.mjs';
+import { section, shoot } from './lib/cards.mjs';
 
-const session = new Session();
-before(() => session.start({
-  'settings.json': {
-    first_run_done: true, history_enabled: true, primary_language: 'English', secondary_language: 'Urdu',
-    pill: { shows: 'both', scale_percent: 100 }, ui_language: 'en',
-  },
-}));
-after(() => session.stop());
+let host;
+before(async () => {
+  host = await Host.start({
+    ...SETTINGS_VIEW, history_enabled: true, primary_language: 'English', secondary_language: 'Urdu',
+    pill: { shows: 'both', scale_percent: 100 },
+  });
+});
+after(() => host.close());
 
 // Every text the window shows that is marked as translated or written by the
 // script, by a path that names the element; the sections hidden too.
@@ -32,26 +31,26 @@ const texts = (page) => page.evaluate(() => {
   return seen;
 });
 
-const stored = () => JSON.parse(readFileSync(join(session.dataDir, 'settings.json'), 'utf8'));
+const stored = () => host.settings();
 
 async function choose(page, lang) {
   await page.click('#globe');
   await page.click(`#globe-menu [data-lang="${lang}"]`);
-  await page.waitForFunction((l) => document.documentElement.lang === l && stored, {}, lang);
+  await page.waitForFunction((l) => document.documentElement.lang === l, {}, lang);
 }
 
 test('Arabic and back in place: every text rewritten, direction flipped, the choice saved alone', async () => {
-  const { page, problems } = await session.openSettings();
+  const page = await host.open();
   // An edit waiting for Save.
-  await session.section(page, 'appearance');
+  await section(page, 'appearance');
   await page.select('#pill-shows', 'wave');
   const english = await texts(page);
   assert.equal(await page.$eval('#save', (e) => e.disabled), false);
 
-  const from = session.lines.length;
+  const from = host.lines.length;
   await choose(page, 'ar');
   await page.waitForFunction(() => document.documentElement.dir === 'rtl');
-  await session.line((l) => l === 'call save_settings', from);
+  await host.line((l) => l === 'call save_settings', from);
   await new Promise((r) => setTimeout(r, 300));
   const arabic = await texts(page);
   const unchanged = Object.keys(english).filter((k) => english[k] !== '' && english[k] === arabic[k]);
@@ -68,7 +67,7 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   assert.ok(layout.globe < 100, 'the globe is at the top left');
   assert.deepEqual(layout.checked, ['ar']);
   assert.equal(layout.select, 'ar');
-  await session.shoot(page, 'switching-arabic');
+  await shoot(page, 'switching-arabic');
 
   // Saved alone: the language is in the file, the pending pill edit is not.
   const file = stored();
@@ -85,12 +84,12 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   assert.deepEqual(await texts(page), english);
   assert.equal(stored().ui_language, 'en');
   assert.equal(stored().pill.shows, 'both');
-  assert.deepEqual(problems, []);
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
 test('the globe menu is driven from the keyboard', async () => {
-  const { page } = await session.openSettings();
+  const page = await host.open();
   const focused = () => page.evaluate(() => document.activeElement.dataset.lang ?? document.activeElement.id);
   await page.focus('#globe');
   await page.keyboard.press('ArrowDown');

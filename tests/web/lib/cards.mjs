@@ -1,0 +1,20 @@
+// Small helpers of the card tests beside the page host's harness (host.mjs):
+// showing a section and keeping a picture of one card.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { ARTIFACTS } from './host.mjs';
+
+// Shows a section of the settings page through its rail item.
+export async function section(page, name) {
+  await page.click(`.rail-item[data-go="${name}"]`);
+  await page.waitForFunction((n) => document.querySelector(`[data-sec="${n}"]:not([hidden])`), {}, name);
+}
+
+// Saves a picture of the element `selector` (the viewport when none) as
+// ARTIFACTS/{name}.png.
+export async function shoot(page, name, selector) {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  const path = join(ARTIFACTS, `${name}.png`);
+  if (selector) await (await page.$(selector)).screenshot({ path });
+  else await page.screenshot({ path });
+}

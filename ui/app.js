@@ -349,6 +349,7 @@ async function load() {
   await loadStt();
   // 14. The About card.
   loadAbout(appInfo);
+  renderOssToggle();
   // 15. Pair advice.
   await refreshPairAdvice();
   // 16-17. The meta line and the model-list toggle.

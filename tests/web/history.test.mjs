@@ -12,7 +12,8 @@ import { section, shoot } from './lib/cards.mjs';
 const ASSETS = process.env.SPRELO_ASSETS
   ?? join(dirname(fileURLToPath(import.meta.url)), '../../../shared/assets');
 const JFK = join(ASSETS, 'audio/jfk.wav');
-const LONG = 'A dictation of exactly ninety-one code units, so that the list shows its first ninety, then…!';
+// 91 UTF-16 code units: the list shows the first 90 and an ellipsis.
+const LONG = 'Every word of this dictation comes back when it is clicked, even ones the list hides here.'.padEnd(91, '!');
 const ENTRIES = [
   { at_unix_secs: 1765700000, text: 'آج موسم اچھا ہے' },
   { at_unix_secs: 1765703600, text: LONG },

@@ -53,7 +53,8 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   await host.line((l) => l === 'call save_settings', from);
   await new Promise((r) => setTimeout(r, 300));
   const arabic = await texts(page);
-  const unchanged = Object.keys(english).filter((k) => english[k] !== '' && english[k] === arabic[k]);
+  // The meta line names the product, its version and a path in any language.
+  const unchanged = Object.keys(english).filter((k) => english[k] !== '' && english[k] === arabic[k] && !k.startsWith('meta#'));
   assert.deepEqual(unchanged, [], 'every English text is rewritten');
 
   const layout = await page.evaluate(() => ({
@@ -89,6 +90,7 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
 });
 
 test('the globe menu is driven from the keyboard', async () => {
+  host.writeSettings({ ...SETTINGS_VIEW, ui_language: 'en' });
   const page = await host.open();
   const focused = () => page.evaluate(() => document.activeElement.dataset.lang ?? document.activeElement.id);
   await page.focus('#globe');

@@ -10,11 +10,19 @@ export async function section(page, name) {
   await page.waitForFunction((n) => document.querySelector(`[data-sec="${n}"]:not([hidden])`), {}, name);
 }
 
-// Saves a picture of the element `selector` (the viewport when none) as
-// ARTIFACTS/{name}.png.
+// Saves a picture of the element `selector` (the window when none) as
+// ARTIFACTS/{name}.png. The window grows for the picture until its section
+// column needs no scrolling, so that a tall card is taken whole.
 export async function shoot(page, name, selector) {
   mkdirSync(ARTIFACTS, { recursive: true });
   const path = join(ARTIFACTS, `${name}.png`);
+  const viewport = page.viewport();
+  const hidden = await page.evaluate(() => {
+    const main = document.getElementById('main');
+    return main ? main.scrollHeight - main.clientHeight : 0;
+  });
+  if (hidden > 0) await page.setViewport({ ...viewport, height: viewport.height + hidden });
   if (selector) await (await page.$(selector)).screenshot({ path });
   else await page.screenshot({ path });
+  if (hidden > 0) await page.setViewport(viewport);
 }

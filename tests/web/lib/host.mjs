@@ -109,8 +109,10 @@ export class Host {
 
   // The settings page (or `path`), loaded and with its first load finished;
   // every page error, console error and failed request lands in `problems`.
-  async open({ path = '/', language = 'en-US', width = 760, height = 600, ready = true } = {}) {
+  // `prepare` runs on the new page before it loads.
+  async open({ path = '/', language = 'en-US', width = 760, height = 600, ready = true, prepare } = {}) {
     const page = await this.browser.newPage();
+    if (prepare) await prepare(page);
     const problems = [];
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console: ${message.text()}`);
@@ -148,4 +150,27 @@ export const visible = (page, selector) => page.$eval(selector, (element) => ele
 export async function screenshot(page, name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
+}
+
+// Answers some commands in place of the native side, for states the page host
+// cannot reach (a running speech engine, a restart question answered): each
+// entry maps a command to its answer, or to a function of the arguments giving
+// it; a function that throws rejects the call with its message. Every other
+// request goes through.
+export async function substitute(page, answers) {
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.isInterceptResolutionHandled()) return;
+    if (request.method() !== 'POST' || !request.url().endsWith('/__sprelo/call')) return request.continue();
+    const message = JSON.parse(request.postData());
+    if (!(message.cmd in answers)) return request.continue();
+    let answer;
+    try {
+      const given = answers[message.cmd];
+      answer = { kind: 'answer', id: message.id, ok: true, value: typeof given === 'function' ? given(message.args) : given };
+    } catch (error) {
+      answer = { kind: 'answer', id: message.id, ok: false, error: error.message };
+    }
+    return request.respond({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) });
+  });
 }

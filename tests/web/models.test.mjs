@@ -3,12 +3,11 @@
 // said as text in its place.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, truncateSync, writeFileSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { Host, SETTINGS_VIEW, screenshot, substitute, text, visible } from './lib/host.mjs';
 
-// Two multilingual catalog models, as files of the catalog's sizes (sparse:
-// the quick check compares sizes; a full verify finds the digest wrong).
+// Two multilingual catalog models, placed as sparse files of their sizes.
 const TINY = { id: 'whisper-tiny', file: 'ggml-tiny.bin', bytes: 77691713 };
 const TINY_Q5 = { id: 'whisper-tiny-q5', file: 'ggml-tiny-q5_1.bin', bytes: 32152673 };
 const XSS = '<img src=x onerror="window.__pwned=1">';
@@ -19,14 +18,7 @@ const URDU_PAIR = { ...SETTINGS_VIEW, primary_language: 'Urdu', secondary_langua
 let host;
 afterEach(() => host?.close());
 
-function placeModel(model) {
-  const folder = join(host.dataDir, 'models');
-  mkdirSync(folder, { recursive: true });
-  const path = join(folder, model.file);
-  writeFileSync(path, '');
-  truncateSync(path, model.bytes);
-  return path;
-}
+const placeModel = (model) => host.placeModel(model.file, model.bytes);
 
 function removeModels() {
   rmSync(join(host.dataDir, 'models'), { recursive: true, force: true });

@@ -3,16 +3,17 @@
 // it events, and read what it wrote into the data directory.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const PAGE_HOST = process.env.SPRELO_PAGE_HOST;
 const CHROMIUM = process.env.SPRELO_CHROMIUM ?? '/usr/bin/chromium';
 // Screenshots are kept beside the build for a person to look at.
-export const ARTIFACTS = process.env.SPRELO_ARTIFACTS ?? join(process.cwd(), 'build', 'test', 'artifacts', 'web');
+export const ARTIFACTS = process.env.SPRELO_ARTIFACTS ?? fileURLToPath(new URL('../../../build/test/artifacts/web/', import.meta.url));
 
 // The settings file of a first start (what the program writes when it has none).
 export const FIRST_RUN_SETTINGS = {
@@ -105,6 +106,15 @@ export class Host {
     const full = join(this.dataDir, path);
     mkdirSync(join(full, '..'), { recursive: true });
     writeFileSync(full, bytes);
+  }
+
+  // A catalog model's file in the models folder, of its catalog size but
+  // sparse: the quick check compares sizes, a full verify finds it damaged.
+  placeModel(file, bytes) {
+    const path = join(this.dataDir, 'models', file);
+    this.writeFile(join('models', file), '');
+    truncateSync(path, bytes);
+    return path;
   }
 
   // The settings page (or `path`), loaded and with its first load finished;

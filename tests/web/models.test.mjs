@@ -25,12 +25,16 @@ function removeModels() {
 }
 
 const row = (page, id, selector) => page.$(`#mm .mm-row[data-id="${id}"] ${selector}`);
+// Clicks the row's button with that label, found and clicked at once (the
+// list is drawn again after most actions).
 async function clickIn(page, id, label) {
-  const buttons = await page.$$(`#mm .mm-row[data-id="${id}"] button`);
-  for (const button of buttons) {
-    if ((await button.evaluate((b) => b.textContent)) === label) return button.click();
-  }
-  throw new Error(`no button "${label}" in ${id}`);
+  const clicked = await page.evaluate((rowId, text) => {
+    const row = [...document.querySelectorAll('#mm .mm-row')].find((r) => r.dataset.id === rowId);
+    const target = row && [...row.querySelectorAll('button')].find((b) => b.textContent === text);
+    target?.click();
+    return Boolean(target);
+  }, id, label);
+  assert.ok(clicked, `no button "${label}" in ${id}`);
 }
 const statusOf = (page, id) => page.$eval(`#${id}`, (e) => [e.textContent, e.className]);
 
@@ -122,6 +126,7 @@ test('the model list verifies, uses, goes back to Auto and removes, each said in
   await page.waitForFunction((id) => document.querySelector(`#mm .mm-row.on[data-id="${id}"]`), {}, TINY.id);
   assert.deepEqual(await page.$$eval(`#mm .mm-row[data-id="${TINY.id}"] button`, (b) => b.map((x) => x.textContent)), ['Verify']);
   assert.ok((await page.$$eval(`#mm .mm-row[data-id="${TINY.id}"] .tag`, (t) => t.map((x) => x.textContent))).includes('In use'));
+  await page.$eval('#mm .mm-row.on', (r) => r.scrollIntoView({ block: 'center' }));
   await screenshot(page, 'models-list');
   await page.click('#use-auto');
   await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Auto'));
@@ -130,24 +135,26 @@ test('the model list verifies, uses, goes back to Auto and removes, each said in
   assert.equal(await visible(page, '#use-auto'), false);
 
   // Remove asks by a second click; the last model Auto can use is refused with the native text.
+  const tiny = join(host.dataDir, 'models', TINY.file);
   await page.waitForFunction((id) => !document.querySelector(`#mm .mm-row.on[data-id="${id}"]`), {}, TINY.id);
-  await clickIn(page, TINY_Q5.id, 'Remove');
-  assert.equal(await page.$eval(`#mm .mm-row[data-id="${TINY_Q5.id}"] .btn.danger`, (b) => b.textContent), 'Delete 32 MB? Click again');
-  assert.ok(existsSync(q5));
-  await clickIn(page, TINY_Q5.id, 'Delete 32 MB? Click again');
-  await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Removed'));
-  assert.deepEqual(await statusOf(page, 'mm-status'), ['Removed ggml-tiny-q5_1.bin', 'status show ok']);
-  assert.equal(existsSync(q5), false);
-  await page.waitForFunction((id) => document.querySelector(`#mm .mm-row[data-id="${id}"] .btn.danger`), {}, TINY.id);
   await clickIn(page, TINY.id, 'Remove');
+  assert.equal(await page.$eval(`#mm .mm-row[data-id="${TINY.id}"] .btn.danger`, (b) => b.textContent), 'Delete 78 MB? Click again');
+  assert.ok(existsSync(tiny));
   await clickIn(page, TINY.id, 'Delete 78 MB? Click again');
+  await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Removed'));
+  assert.deepEqual(await statusOf(page, 'mm-status'), ['Removed ggml-tiny.bin', 'status show ok']);
+  assert.equal(existsSync(tiny), false);
+  await page.waitForFunction((id) => document.querySelector(`#mm .mm-row[data-id="${id}"] .btn.danger`), {}, TINY_Q5.id);
+  await clickIn(page, TINY_Q5.id, 'Remove');
+  await clickIn(page, TINY_Q5.id, 'Delete 32 MB? Click again');
   await page.waitForFunction(() => document.getElementById('mm-status').classList.contains('err'));
-  assert.match(await text(page, '#mm-status'), /^ggml-tiny\.bin is the only model Sprelo can still use on Auto/);
-  assert.equal(await page.$eval(`#mm .mm-row[data-id="${TINY.id}"] .btn.danger`, (b) => [b.textContent, b.disabled].join()), 'Remove,false');
+  assert.match(await text(page, '#mm-status'), /^ggml-tiny-q5_1\.bin is the only model Sprelo can still use on Auto/);
+  assert.equal(await page.$eval(`#mm .mm-row[data-id="${TINY_Q5.id}"] .btn.danger`, (b) => [b.textContent, b.disabled].join()), 'Remove,false');
+  assert.ok(existsSync(q5));
 
   // Use of a file gone since the list was drawn: the native refusal, as text.
   removeModels();
-  await clickIn(page, TINY.id, 'Use this model');
+  await clickIn(page, TINY_Q5.id, 'Use this model');
   await page.waitForFunction(() => document.getElementById('mm-status').textContent.includes('not fully downloaded'));
   assert.equal((await statusOf(page, 'mm-status'))[1], 'status show err');
   assert.deepEqual(page.problems, []);

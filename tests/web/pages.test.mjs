@@ -208,12 +208,11 @@ test('a message from another origin is refused', async () => {
   assert.equal(response.status(), 403);
   await renamed.close();
 
-  // The handler saw nothing of them; the calls of the host's own page (its
-  // own start-up's, then this one) are the next ones it sees.
-  assert.equal(lines.filter((line) => line.startsWith('call ')).length, callsBefore);
-  const { page: own } = await openPage('/');
+  // A call of the host's own page is the next one the handler sees (the
+  // manual page makes no call of its own).
+  const { page: own } = await openPage('/manual.html');
   await own.evaluate(() => window.sprelo.invoke('get_settings'));
   const calls = lines.filter((line) => line.startsWith('call ')).slice(callsBefore);
-  assert.ok(calls.length > 0 && calls.every((call) => /^call [a-z_]+$/.test(call)), calls.join('\n'));
+  assert.deepEqual(calls, ['call get_settings']);
   await own.close();
 });

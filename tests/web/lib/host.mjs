@@ -3,16 +3,17 @@
 // it events, and read what it wrote into the data directory.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const PAGE_HOST = process.env.SPRELO_PAGE_HOST;
 const CHROMIUM = process.env.SPRELO_CHROMIUM ?? '/usr/bin/chromium';
 // Screenshots are kept beside the build for a person to look at.
-export const ARTIFACTS = process.env.SPRELO_ARTIFACTS ?? join(process.cwd(), 'build', 'test', 'artifacts', 'web');
+export const ARTIFACTS = process.env.SPRELO_ARTIFACTS ?? fileURLToPath(new URL('../../../build/test/artifacts/web/', import.meta.url));
 
 // The settings file of a first start (what the program writes when it has none).
 export const FIRST_RUN_SETTINGS = {
@@ -107,10 +108,21 @@ export class Host {
     writeFileSync(full, bytes);
   }
 
+  // A catalog model's file in the models folder, of its catalog size but
+  // sparse: the quick check compares sizes, a full verify finds it damaged.
+  placeModel(file, bytes) {
+    const path = join(this.dataDir, 'models', file);
+    this.writeFile(join('models', file), '');
+    truncateSync(path, bytes);
+    return path;
+  }
+
   // The settings page (or `path`), loaded and with its first load finished;
   // every page error, console error and failed request lands in `problems`.
-  async open({ path = '/', language = 'en-US', width = 760, height = 600, ready = true } = {}) {
+  // `prepare` runs on the new page before it loads.
+  async open({ path = '/', language = 'en-US', width = 760, height = 600, ready = true, prepare } = {}) {
     const page = await this.browser.newPage();
+    if (prepare) await prepare(page);
     const problems = [];
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console: ${message.text()}`);
@@ -148,4 +160,27 @@ export const visible = (page, selector) => page.$eval(selector, (element) => ele
 export async function screenshot(page, name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
+}
+
+// Answers some commands in place of the native side, for states the page host
+// cannot reach (a running speech engine, a restart question answered): each
+// entry maps a command to its answer, or to a function of the arguments giving
+// it; a function that throws rejects the call with its message. Every other
+// request goes through.
+export async function substitute(page, answers) {
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.isInterceptResolutionHandled()) return;
+    if (request.method() !== 'POST' || !request.url().endsWith('/__sprelo/call')) return request.continue();
+    const message = JSON.parse(request.postData());
+    if (!(message.cmd in answers)) return request.continue();
+    let answer;
+    try {
+      const given = answers[message.cmd];
+      answer = { kind: 'answer', id: message.id, ok: true, value: typeof given === 'function' ? given(message.args) : given };
+    } catch (error) {
+      answer = { kind: 'answer', id: message.id, ok: false, error: error.message };
+    }
+    return request.respond({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) });
+  });
 }

@@ -148,3 +148,43 @@ test('an endpoint off this machine is announced once stored, and at load', async
     await again.close();
   }
 });
+
+test('the self-test card reads a check through, and the samples card lists its speakers', async () => {
+  const page = await host.open();
+  await section(page, 'model');
+  const { code, sentences } = await page.evaluate(() => window.sprelo.invoke('self_test_sentences'));
+  assert.ok(sentences.length >= 2);
+  const from = host.lines.length;
+  await page.click('#st-start');
+  await page.waitForFunction(() => document.getElementById('st-status').textContent.startsWith('Now sentence 1'));
+  await host.line((l) => l === 'call arm_self_test', from);
+  const card = () => page.evaluate(() => ({
+    status: document.getElementById('st-status').textContent,
+    answers: [...document.querySelectorAll('#st-list .st-answer')].map((e) => e.textContent),
+    total: document.getElementById('st-total').textContent,
+    running: document.getElementById('st-start').hidden,
+  }));
+  assert.deepEqual(await card(), {
+    status: `Now sentence 1 of ${sentences.length}.`, answers: sentences.map(() => ''), total: '', running: true,
+  });
+
+  // Read with Shift, in the other language: the same sentence waits.
+  host.emit('self-test-result', { text: 'hola', code: code === 'es' ? 'fr' : 'es' });
+  await page.waitForFunction(() => document.getElementById('st-status').textContent.startsWith('That was read in'));
+  // Each sentence read as written, the last one unheard.
+  for (const [i, sentence] of sentences.entries()) {
+    host.emit('self-test-result', { text: i + 1 < sentences.length ? sentence : '', code });
+    await page.waitForFunction((n) => document.querySelectorAll('#st-list .st-answer')[n].textContent !== '', {}, i);
+  }
+  const done = await card();
+  assert.ok(done.answers[0].startsWith(`Sprelo wrote: ${sentences[0]}. `));
+  assert.match(done.answers[0], / ([1-9]\d*) of \1 words matched\.$/);
+  assert.match(done.answers.at(-1), /^Sprelo wrote: \. 0 of [1-9]\d* words matched\.$/);
+  assert.match(done.total, /^\d+ of \d+ words matched, for your voice, this model, this computer, today\.$/);
+  assert.equal(done.running, false);
+  await shoot(page, 'card-self-test', '#st-card');
+  await shoot(page, 'card-samples', '#sm-card');
+  assert.ok(await page.$$eval('#sm-list .sm-item', (items) => items.length) > 0, 'the samples are listed');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});

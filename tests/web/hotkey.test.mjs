@@ -30,9 +30,9 @@ test('a capture takes one or two modifiers, refuses other keys and cancels on Es
     { name: 'a letter is refused', keys: ['KeyA'], still: true },
     { name: 'Escape cancels', keys: ['ControlLeft'], escape: true },
   ];
+  const page = await host.open();
+  await section(page, 'hotkey');
   for (const row of rows) {
-    const page = await host.open();
-    await section(page, 'hotkey');
     const start = await card(page);
     const from = host.lines.length;
     await page.click('#hk-capture');
@@ -57,13 +57,13 @@ test('a capture takes one or two modifiers, refuses other keys and cancels on Es
       assert.deepEqual(after, { row: row.row, button: 'Change hotkey', capturing: false, hint: row.hint, dirty: true }, row.name);
       if (row.name === 'a chord of two') await shoot(page, 'card-hotkey', '#hk-card');
       await page.click('#save');
-      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Saved'));
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Saved'), { timeout: 60000 });
       const stored = host.settings().hotkey;
       assert.deepEqual([stored.vk, stored.vk2], row.saved, row.name);
     }
-    assert.deepEqual(page.problems, [], row.name);
-    await page.close();
   }
+  assert.deepEqual(page.problems, []);
+  await page.close();
 });
 
 test('with the page in front, modifier edges reach the native side', async () => {

@@ -3,7 +3,7 @@
 // choice is saved alone while other edits wait for Save.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Host, SETTINGS_VIEW } from './lib/host.mjs';
+import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 
 let host;
@@ -47,11 +47,9 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   const english = await texts(page);
   assert.equal(await page.$eval('#save', (e) => e.disabled), false);
 
-  const from = host.lines.length;
   await choose(page, 'ar');
   await page.waitForFunction(() => document.documentElement.dir === 'rtl');
-  await host.line((l) => l === 'call save_settings', from);
-  await new Promise((r) => setTimeout(r, 300));
+  await until(() => stored().ui_language === 'ar');
   const arabic = await texts(page);
   // The meta line names the product, its version and a path in any language.
   const unchanged = Object.keys(english).filter((k) => english[k] !== '' && english[k] === arabic[k] && !k.startsWith('meta#'));
@@ -71,9 +69,7 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   await shoot(page, 'switching-arabic');
 
   // Saved alone: the language is in the file, the pending pill edit is not.
-  const file = stored();
-  assert.equal(file.ui_language, 'ar');
-  assert.equal(file.pill.shows, 'both');
+  assert.equal(stored().pill.shows, 'both');
   assert.equal(await page.$eval('#save', (e) => e.disabled), false, 'the edit still waits for Save');
   assert.equal(await page.$eval('#pill-shows', (e) => e.value), 'wave');
 
@@ -83,7 +79,7 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   await page.waitForFunction(() => !document.getElementById('hotkey').textContent.match(/[\u0600-\u06ff]/));
   await new Promise((r) => setTimeout(r, 300));
   assert.deepEqual(await texts(page), english);
-  assert.equal(stored().ui_language, 'en');
+  await until(() => stored().ui_language === 'en');
   assert.equal(stored().pill.shows, 'both');
   assert.deepEqual(page.problems, []);
   await page.close();

@@ -66,7 +66,8 @@ export class Host {
         }
       }
     });
-    host.origin = (await host.line((line) => line.startsWith('origin '))).slice('origin '.length);
+    // A host under the sanitizers, among other test files, may take a while to start.
+    host.origin = (await host.line((line) => line.startsWith('origin '), 0, 60000)).slice('origin '.length);
     host.browser = await puppeteer.launch({
       executablePath: CHROMIUM,
       headless: true,

@@ -91,3 +91,65 @@ test('with the page in front, modifier edges reach the native side', async () =>
   ]);
   await page.close();
 });
+
+test('the pill, clean-up and custom-word choices wait for Save, the theme does not', async () => {
+  host.writeSettings({ ...SETTINGS_VIEW, pill: { shows: 'both', scale_percent: 60 }, theme: 'system' });
+  const page = await host.open();
+  const SMALL = 'At this size the pill shows the sound level instead of the language label, if the label would be too small to read on your display.';
+  const WAVE = 'The language is not shown, so nothing says which language a dictation is being transcribed as at the moment you press.';
+  const LANGUAGE = 'The sound level is not shown, so nothing says the microphone is hearing you.';
+  await section(page, 'appearance');
+  const appearance = () => page.evaluate(() => ({
+    size: document.getElementById('pill-size').value,
+    sizeLabel: document.getElementById('pill-size').selectedOptions[0].textContent,
+    note: document.getElementById('pill-note').textContent,
+  }));
+  const rows = [
+    { shows: null, size: null, expected: { size: '60', sizeLabel: '60%', note: SMALL } },
+    { shows: 'wave', size: null, expected: { size: '60', sizeLabel: '60%', note: WAVE } },
+    { shows: 'language', size: '75', expected: { size: '75', sizeLabel: 'Small', note: `${LANGUAGE} ${SMALL}` } },
+    { shows: null, size: '125', expected: { size: '125', sizeLabel: 'Normal', note: LANGUAGE } },
+  ];
+  for (const row of rows) {
+    if (row.shows) await page.select('#pill-shows', row.shows);
+    if (row.size) await page.select('#pill-size', row.size);
+    assert.deepEqual(await appearance(), row.expected, JSON.stringify(row));
+  }
+  // The theme is written at once, and what waits for Save still waits.
+  await page.select('#theme', 'dark');
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
+  await until(() => host.settings().theme === 'dark');
+  assert.equal(host.settings().pill.scale_percent, 125, 'the theme save writes the record on screen');
+  assert.equal(await page.$eval('#save', (e) => e.disabled), false);
+  await shoot(page, 'card-appearance', '#app-card');
+
+  await section(page, 'cleanup');
+  const { entries: before } = await page.evaluate(() => window.sprelo.invoke('get_dictionary'));
+  await page.select('#cleanup-level', 'byo');
+  assert.equal(await page.$eval('#byo-panel', (e) => e.hidden), false);
+  await page.click('#c-fillers');
+  await page.click('#dict-add');
+  assert.equal(await page.evaluate(() => document.activeElement.className), 'dict-canon');
+  await page.keyboard.type('Ghalib');
+  const row = (n) => `#dict-list .dict-row:nth-child(${before.length + n})`;
+  await page.type(`${row(1)} .dict-heard`, '  Galib , ,  gha lib ');
+  await page.click('#dict-add');
+  await page.click('#dict-add');
+  await page.type(`${row(3)} .dict-canon`, 'Karachi');
+  await page.click(`${row(2)} button`);
+  await shoot(page, 'section-cleanup');
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Saved'), { timeout: 60000 });
+  const saved = host.settings();
+  assert.deepEqual([saved.cleanup.level, saved.byo.cleanup, saved.cleanup.remove_fillers], ['byo', true, !SETTINGS_VIEW.cleanup.remove_fillers]);
+  assert.deepEqual(await page.evaluate(() => window.sprelo.invoke('get_dictionary')), {
+    entries: [...before, { canonical: 'Ghalib', heard: ['galib', 'gha lib'] }, { canonical: 'Karachi', heard: [] }],
+  });
+
+  await page.select('#cleanup-level', 'rules');
+  assert.equal(await page.$eval('#byo-panel', (e) => e.hidden), true);
+  await page.click('#save');
+  await until(() => host.settings().byo.cleanup === false);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});

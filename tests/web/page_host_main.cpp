@@ -17,9 +17,7 @@
 //                         (otherwise it waits for a first model, as on a first run)
 //   --model-host ORIGIN   model downloads fetch from ORIGIN ("http://127.0.0.1:port")
 //                         instead of the public model host
-//   --catalog-file ID=PATH a download of the catalog model ID is checked against
-//                         this file's size and SHA-256 instead of the catalog's,
-//                         so a loopback server can serve it
+//   --catalog-file ID=PATH as the input line "serve ID PATH" before anything else
 //
 // Lines on the standard output:
 //   origin {url}           once serving; every other line may come after it
@@ -33,6 +31,7 @@
 //   delivered {text}       text pasted or typed into the window in front
 //   question {caption}: {text} | message {caption}: {text}   message boxes
 //   restart                the pages asked to restart the program
+//   served {id} | not served {id}: {why}   the answer to "serve"
 // Lines on the standard input:
 //   emit {event} {json}    sends the event to the pages
 //   press [shift]          the hotkey goes down (Shift held until the release)
@@ -41,17 +40,31 @@
 //   front own|other        the settings window, or another program's window, in front
 //   answer yes|no          the answer to the next question
 //   tray {id}              the user chooses the tray menu entry
-// The host ends when the input ends.
+//   serve {id} {path}      a download of the catalog model {id} is checked against
+//                          this file's size and SHA-256 instead of the catalog's, so
+//                          a loopback model host can serve it; the models list still
+//                          measures the file against the catalog's size
+// The host ends when the input ends. Log lines come from the file, read every
+// 20 ms, so they may follow other lines about the same moment.
+//
+// Without --model the runtime waits for a first model, as on a first run.
+// Serving the small test model under a catalog id that Auto tries here (the
+// recommended one) lets its download end that wait and the runtime load it,
+// Auto finding the file by its name; the models list then calls the file not
+// fully downloaded, its size not being the catalog's, and selecting it fails.
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <format>
 #include <future>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,7 +108,6 @@
 #include "winshell/standin/recording_web_shell.h"
 #include "winshell/standin/scripted_store_rating.h"
 #include "winshell/standin/scripted_system.h"
-#include "winshell/standin/standin_desktop.h"
 #include "winshell/standin/standin_event_loop.h"
 #include "winshell/text_delivery.h"
 
@@ -104,11 +116,6 @@ namespace {
 
 constexpr std::string_view USAGE =
     "usage: page_host DATA_DIR [--wav PATH] [--model PATH] [--model-host ORIGIN] [--catalog-file ID=PATH]";
-
-// The window of another program that takes dictations, and the settings window.
-constexpr WindowHandle OTHER_WINDOW{0x1001};
-constexpr std::uint32_t OTHER_PROCESS = 4242;
-constexpr WindowHandle SETTINGS_WINDOW{0x5150};
 
 struct Options {
   std::filesystem::path data_dir;
@@ -149,22 +156,47 @@ std::expected<Options, std::string> read_options(int argc, char** argv) {
   return options;
 }
 
-// The catalog's entry for the id with the file's size and digest; its texts
-// last as long as the program, as the catalog's do.
-std::expected<CatalogEntry, std::string> entry_served_as(const std::string& id, const std::filesystem::path& file) {
-  const CatalogEntry* entry = catalog_entry(id);
-  if (entry == nullptr) return std::unexpected(std::format("--catalog-file: no catalog model {}", id));
-  std::error_code error;
-  const std::uintmax_t bytes = std::filesystem::file_size(file, error);
-  if (error) return std::unexpected(std::format("--catalog-file: {}: {}", file.string(), error.message()));
-  auto digest = sha256_file(file);
-  if (!digest) return std::unexpected(std::format("--catalog-file: {}: {}", file.string(), digest.error().message()));
-  static const std::string kept_digest = *digest;
-  CatalogEntry served = *entry;
-  served.sha256 = kept_digest;
-  served.bytes = bytes;
-  return served;
-}
+// The catalog models whose downloads are checked against a test's file
+// instead of the catalog's size and digest. Their texts last as long as the
+// program, as the catalog's do, since a download thread may outlive the host.
+class ServedFiles {
+ public:
+  static ServedFiles& of_this_process() {
+    static ServedFiles files;
+    return files;
+  }
+
+  // From now on a download of the catalog model `id` is checked against the
+  // file's size and SHA-256.
+  std::expected<void, std::string> serve(const std::string& id, const std::filesystem::path& file) {
+    const CatalogEntry* entry = catalog_entry(id);
+    if (entry == nullptr) return std::unexpected(std::format("no catalog model {}", id));
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+    if (error) return std::unexpected(std::format("{}: {}", file.string(), error.message()));
+    auto digest = sha256_file(file);
+    if (!digest) return std::unexpected(std::format("{}: {}", file.string(), digest.error().message()));
+    std::lock_guard lock(mutex_);
+    CatalogEntry served = *entry;
+    served.sha256 = digests_.emplace_back(std::move(*digest));
+    served.bytes = bytes;
+    entries_.insert_or_assign(id, served);
+    return {};
+  }
+
+  // The entry a download of `id` is checked against, when a test serves it.
+  std::optional<CatalogEntry> entry(std::string_view id) const {
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(id);
+    if (found == entries_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::string> digests_;  // never shrinks: entries point into it
+  std::map<std::string, CatalogEntry, std::less<>> entries_;
+};
 
 // Settings with the model pinned and the machine's measurement in place, for
 // a data directory that has none yet.
@@ -257,18 +289,9 @@ class ClockPump {
 // The stand-in desktop of the runtime: one keyboard, the clipboard, the
 // window in front and the delivery into it.
 struct RuntimeDesk {
-  RuntimeDesk() {
-    desktop.image_paths[OTHER_PROCESS] = "C:\\Program Files\\Writer\\writer.exe";
-    front(false);
-  }
-  void front(bool other) {
-    desktop.foreground = other ? OTHER_WINDOW : SETTINGS_WINDOW;
-    desktop.foreground_process = other ? OTHER_PROCESS : desktop.own_process;
-  }
-
   std::shared_ptr<StandinEventLoop> loop = std::make_shared<StandinEventLoop>(std::chrono::steady_clock::now());
   PrintingPill pill;
-  StandinDesktop desktop;
+  FrontDesktop desktop;
   MemoryClipboard clipboard;
   StandinKeyState keys;
   DeliveredKeys key_input{clipboard, keys};
@@ -310,11 +333,18 @@ bool obey(const std::string& line, RuntimeDesk& desk, PageShell& shell, Recordin
     return desk.hook->see(KeyEdge{.vk = vk, .down = edge == "down"});
   }
   if (verb == "front" && (word == "own" || word == "other")) {
-    desk.front(word == "other");
+    desk.desktop.put_in_front(word == "other");
     return true;
   }
   if (verb == "answer" && (word == "yes" || word == "no")) {
     dialogs.script.answer_next(word == "yes");
+    return true;
+  }
+  if (verb == "serve" && !word.empty()) {
+    std::string path;
+    std::getline(words >> std::ws, path);
+    auto serving = ServedFiles::of_this_process().serve(word, path);
+    say(serving ? "served " + word : std::format("not served {}: {}", word, serving.error()));
     return true;
   }
   if (verb == "tray" && !word.empty()) {
@@ -341,14 +371,12 @@ int run(const Options& options) {
     }
     microphone = std::move(*fed);
   }
-  std::optional<CatalogEntry> served_entry;
+  ServedFiles& served = ServedFiles::of_this_process();
   if (options.catalog_file) {
-    auto entry = entry_served_as(options.catalog_file->first, options.catalog_file->second);
-    if (!entry) {
-      std::cerr << "page_host: " << entry.error() << '\n';
+    if (auto serving = served.serve(options.catalog_file->first, options.catalog_file->second); !serving) {
+      std::cerr << "page_host: --catalog-file " << serving.error() << '\n';
       return 2;
     }
-    served_entry = *entry;
   }
 
   ScriptedSystem system;
@@ -400,17 +428,14 @@ int run(const Options& options) {
   add_command_rows(*table, {data_dir, credentials, system, hotkey_live, model_environment});
   add_window_commands(*table, shell, {asset_exists, data_dir});
   add_rating_commands(*table, shell, {data_dir, std::nullopt, store, unix_now_secs}, store_product_id());
-  if (served_entry) {
-    table->add(command<std::string, std::optional<bool>>(
-        "download_model", CommandKind::Sync, {"id", "select"},
-        [=](const std::string& id, const std::optional<bool>& select) {
-          if (id != served_entry->id) {
-            return as_null(download_model(model_environment(), events, download, id, select.value_or(false)));
-          }
-          start_model_download(events, data_dir, *served_entry, select.value_or(false), download);
-          return as_null({});
-        }));
-  }
+  table->add(command<std::string, std::optional<bool>>(
+      "download_model", CommandKind::Sync, {"id", "select"},
+      [=, &served](const std::string& id, const std::optional<bool>& select) {
+        const std::optional<CatalogEntry> entry = served.entry(id);
+        if (!entry) return as_null(download_model(model_environment(), events, download, id, select.value_or(false)));
+        start_model_download(events, data_dir, *entry, select.value_or(false), download);
+        return as_null({});
+      }));
   disarm_routes_when_main_window_closes(shell);
   commands = invoke_handler(table, tasks);
 

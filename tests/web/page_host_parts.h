@@ -1,7 +1,7 @@
 #pragma once
 // The page host's stand-ins that tell the test what the program did, as lines
 // on the standard output: the pill, message boxes, what reached the window in
-// front, and the diagnostic log as it grows. One lock keeps lines whole.
+// front, and the diagnostic log as it grows; and the desktop's window in front. One lock keeps lines whole.
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/runtime/runtime_pill.h"
 #include "core/text/utf16.h"
 #include "winshell/clipboard.h"
+#include "winshell/desktop.h"
 #include "winshell/dialogs.h"
 #include "winshell/key_input.h"
 #include "winshell/key_state.h"
@@ -26,6 +29,7 @@
 #include "winshell/standin/memory_clipboard.h"
 #include "winshell/standin/recording_key_input.h"
 #include "winshell/standin/scripted_dialogs.h"
+#include "winshell/standin/standin_desktop.h"
 
 namespace sprelo::page_host {
 
@@ -107,6 +111,34 @@ class DeliveredKeys final : public KeyInput {
 
   Clipboard& clipboard_;
   RecordingKeyInput recorder_;
+};
+
+// The desktop with one window in front: the settings window, or another
+// program's, switched from the input thread while the runtime reads it.
+class FrontDesktop final : public Desktop {
+ public:
+  static constexpr WindowHandle SETTINGS_WINDOW{0x5150};
+  static constexpr WindowHandle OTHER_WINDOW{0x1001};
+  static constexpr std::uint32_t OTHER_PROCESS = 4242;
+
+  void put_in_front(bool other) { other_in_front_ = other; }
+
+  WindowHandle foreground_window() override { return other_in_front_ ? OTHER_WINDOW : SETTINGS_WINDOW; }
+  std::uint32_t window_process_id(WindowHandle window) override {
+    if (window == OTHER_WINDOW) return OTHER_PROCESS;
+    return window == SETTINGS_WINDOW ? own_process_ : 0;
+  }
+  std::optional<std::string> process_image_path(std::uint32_t process_id) override {
+    if (process_id == OTHER_PROCESS) return "C:\\Program Files\\Writer\\writer.exe";
+    return std::nullopt;
+  }
+  std::optional<FocusedControl> focused_control() override { return std::nullopt; }
+  std::unique_ptr<FocusAutomation> open_focus_automation() override { return nullptr; }
+  std::uint32_t own_process_id() override { return own_process_; }
+
+ private:
+  std::atomic<bool> other_in_front_{false};
+  const std::uint32_t own_process_ = StandinDesktop().own_process;
 };
 
 // The hook thread's view of the one stand-in keyboard.

@@ -1,9 +1,16 @@
 // The first-run guide from a fresh data directory to Done: each choice saved
-// at once, the recommended model's download followed, the hotkey proven and a
-// dictation in the try-it box.
+// at once, the recommended model downloaded from a loopback server, the
+// hotkey proven by a press and a dictation in the try-it box, through the page
+// host's runtime with a WAV file as the microphone.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { copyFileSync, createReadStream, mkdtempSync, rmSync, statSync } from 'node:fs';
+import http from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { FIRST_RUN_SETTINGS, Host, screenshot, text, until, visible } from './lib/host.mjs';
+
+const ASSETS = process.env.SPRELO_ASSETS ?? new URL('../../../shared/assets', import.meta.url).pathname;
 
 let host;
 afterEach(() => host?.close());
@@ -11,8 +18,49 @@ afterEach(() => host?.close());
 const shownSteps = (page) => page.$$eval('#firstrun .step', (steps) => steps.filter((s) => !s.hidden).map((s) => s.id));
 const shownButtons = (page) => page.$$eval('#fr-nav button', (buttons) => buttons.filter((b) => b.checkVisibility()).map((b) => b.id));
 
-test('the guide goes from a fresh data directory to Done', async () => {
-  host = await Host.start(null);
+// A model file served from 127.0.0.1 in ten slow pieces, so that the page
+// shows its progress; any address gets the file.
+async function modelServer(path) {
+  const size = statSync(path).size;
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { 'Content-Length': size, 'Content-Type': 'application/octet-stream' });
+    const stream = createReadStream(path, { highWaterMark: Math.ceil(size / 10) });
+    stream.on('data', (piece) => {
+      response.write(piece);
+      stream.pause();
+      setTimeout(() => stream.resume(), 150);
+    });
+    stream.on('end', () => response.end());
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return server;
+}
+
+const PAIR = { primary_language: 'Spanish', secondary_language: 'Urdu' };
+
+test('the guide goes from a fresh data directory to Done', { timeout: 300_000 }, async () => {
+  // The model the guide will recommend for the pair on this machine, served
+  // as a whisper model of the real shape with random weights.
+  host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
+  const probe = await host.open();
+  const model = (await probe.evaluate(() => window.sprelo.invoke('get_model_status'))).recommended;
+  await host.close();
+  const served = join(mkdtempSync(join(tmpdir(), 'sprelo-served-')), model.file);
+  copyFileSync(join(ASSETS, 'models', 'random-tiny-shaped.bin'), served);
+  const server = await modelServer(served);
+  try {
+    host = await Host.start(null, {
+      args: ['--wav', join(ASSETS, 'audio', 'jfk.wav'), '--model-host', `http://127.0.0.1:${server.address().port}`,
+        '--catalog-file', `${model.id}=${served}`],
+    });
+    await guideToDone(host, model);
+  } finally {
+    server.close();
+    rmSync(dirname(served), { recursive: true, force: true });
+  }
+});
+
+async function guideToDone(host, model) {
   const page = await host.open();
 
   // Step 1: the languages; the rail, Save and the status line are away.
@@ -23,11 +71,10 @@ test('the guide goes from a fresh data directory to Done', async () => {
   assert.deepEqual(await page.$$eval('[data-sec]', (cards) => cards.filter((c) => !c.hidden).length), 0);
   assert.equal(await text(page, '#fr-lang-note'), 'English only, so Sprelo can use a smaller and faster model.');
   await screenshot(page, 'firstrun-1-languages');
-  const englishPick = await text(page, '#fr-model');
 
   await page.select('#fr-primary', 'Spanish');
-  await page.waitForFunction((before) => document.getElementById('fr-model').textContent !== before, {}, englishPick);
-  assert.equal(host.settings().primary_language, 'Spanish');
+  await until(() => host.settings().primary_language === 'Spanish');
+  await page.waitForFunction(() => document.getElementById('fr-lang-note').textContent.startsWith('Spanish needs'));
   assert.equal(await text(page, '#fr-lang-note'),
     'Spanish needs a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.');
   await page.select('#fr-secondary', 'Urdu');
@@ -37,59 +84,59 @@ test('the guide goes from a fresh data directory to Done', async () => {
     ['English', 'Español · Spanish', 'Français · French', 'العربية · Arabic', 'हिन्दी · Hindi']);
 
   // Step 2: the recommendation for the saved pair, and its download.
+  await page.waitForFunction((file) => document.getElementById('fr-model').textContent === file, {}, model.file);
   await page.click('#fr-next');
   const status = await page.evaluate(() => window.sprelo.invoke('get_model_status'));
-  const model = status.recommended;
-  assert.equal(await text(page, '#fr-model'), model.file);
   assert.equal(await text(page, '#fr-size'), `${Math.round(model.bytes / 1e6)} MB`);
   assert.equal(await text(page, '#fr-hw'),
     `${status.hardware.total_ram_mb} MB RAM · ${status.hardware.logical_cores} cores · CPU ${status.hardware.cpu_class}`);
-  assert.match(await text(page, '#fr-reason'), new RegExp(`^Why this one: ${model.reason.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\.`));
+  assert.ok((await text(page, '#fr-reason')).startsWith(`Why this one: ${model.reason}.`));
   assert.deepEqual(await shownButtons(page), ['fr-back', 'fr-get']);
   assert.equal(await text(page, '#fr-get'), 'Download and start');
   await screenshot(page, 'firstrun-2-model');
 
   const from = host.lines.length;
   await page.click('#fr-get');
-  await host.line((line) => line === 'call download_model', from);
-  assert.deepEqual([await text(page, '#fr-get'), await page.$eval('#fr-get', (b) => b.disabled)], ['Downloading…', true]);
-  assert.equal(await text(page, '#fr-progress'), `Starting the download of ${model.file} (${Math.round(model.bytes / 1e6)} MB)…`);
-  const half = Math.floor(model.bytes / 2);
-  host.emit('model-download-progress', { id: model.id, downloaded: half, total: model.bytes, percent: 50 });
-  await page.waitForFunction(() => document.getElementById('fr-progress').textContent.endsWith('· 50%'));
-  assert.equal(await page.$eval('#fr-fill', (f) => f.style.width), '50%');
+  await page.waitForFunction(() => document.getElementById('fr-get').disabled);
+  assert.equal(await text(page, '#fr-get'), 'Downloading…');
+  await page.waitForFunction(() => / of \d+ MB · \d+%$/.test(document.getElementById('fr-progress').textContent));
+  assert.ok(parseFloat(await page.$eval('#fr-fill', (f) => f.style.width)) > 0);
   await screenshot(page, 'firstrun-2-downloading');
   // The model lands: the guide loads again and moves on to the hotkey.
-  host.placeModel(model.file, model.bytes);
-  host.emit('model-download-done', { id: model.id, ok: true, error: null, selectable: false });
-  await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden);
+  await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden, { timeout: 60_000 });
+  assert.ok(host.lines.slice(from).includes(`event model-download-done {"id":"${model.id}","ok":true,"error":null,"selectable":false}`));
 
-  // Step 3: the hotkey, proven by a test press that records nothing.
+  // Step 3: the hotkey, proven by a press once the runtime listens; it records nothing.
   assert.equal(await text(page, '#fr-stepno'), 'Step 3 of 4');
   assert.equal(await text(page, '#fr-hk'), 'Left Ctrl + Left Win (hold)');
   assert.equal(await page.$eval('#fr-next', (b) => b.disabled), true);
-  assert.ok(host.calls(from).includes('arm_hotkey_test'));
-  await page.waitForFunction(() => document.getElementById('fr-hk-prompt').textContent !== '');
-  host.emit('hotkey-test-fired', { shifted: false });
+  await page.waitForFunction(() => document.getElementById('fr-hk-prompt').textContent.startsWith('Press and hold'), { timeout: 200_000 });
+  assert.equal(await text(page, '#fr-hk-prompt'),
+    'Press and hold Left Ctrl + Left Win now, both keys together, then let go. Nothing is recorded on this step.');
+  host.send('press');
+  host.send('release');
   await page.waitForFunction(() => document.getElementById('fr-hk-result').textContent !== '');
   assert.deepEqual(await page.$eval('#fr-hk-result', (r) => [r.textContent, r.dataset.state]),
     ['It works. Sprelo heard Left Ctrl + Left Win. Press Next.', 'ok']);
   assert.equal(await text(page, '#fr-hk-prompt'), '');
   await screenshot(page, 'firstrun-3-hotkey');
 
-  // Step 4: a dictation fills the try-it box; history is a choice beside it.
+  // Step 4: a dictation, heard from the WAV file, fills the try-it box.
   await page.click('#fr-next');
   assert.deepEqual(await shownSteps(page), ['fr-step-try', 'fr-step-history']);
   assert.equal(await text(page, '#fr-try-prompt'),
     'Hold Left Ctrl + Left Win, say a sentence, then let go. Your words appear in the box below, in Spanish.');
-  host.emit('try-it-result', { text: 'Hola, ¿qué tal?', language: 'ES' });
-  await page.waitForFunction(() => document.getElementById('fr-try-box').textContent !== '');
-  assert.equal(await text(page, '#fr-try-box'), 'Hola, ¿qué tal?');
-  assert.equal(await text(page, '#fr-try-said'),
-    'That was Spanish. Now hold Shift with Left Ctrl + Left Win and say something else. That one comes back in Urdu.');
-  host.emit('try-it-result', { text: 'یہ ٹھیک ہے', language: 'AUTO' });
-  await page.waitForFunction(() => document.getElementById('fr-try-box').lang === 'ur');
-  // The box shows the stored choice; a change is saved at once.
+  await host.line((line) => line === 'call arm_try_it', from);
+  host.send('press');
+  await new Promise((resolve) => setTimeout(resolve, 2500));
+  host.send('release');
+  const result = JSON.parse((await host.line((line) => line.startsWith('event try-it-result '), from, 120_000)).slice('event try-it-result '.length));
+  await page.waitForFunction(() => document.getElementById('fr-try-said').textContent !== '');
+  assert.equal(await text(page, '#fr-try-box'), result.text);
+  assert.equal(await text(page, '#fr-try-said'), result.text
+    ? 'That was Spanish. Now hold Shift with Left Ctrl + Left Win and say something else. That one comes back in Urdu.'
+    : 'Nothing came back. Say a few words, a little louder.');
+  // The box shows the stored history choice; a change is saved at once.
   const kept = host.settings().history_enabled;
   assert.equal(await page.$eval('#fr-history', (box) => box.checked), kept);
   await page.click('#fr-history');
@@ -105,6 +152,19 @@ test('the guide goes from a fresh data directory to Done', async () => {
   assert.deepEqual(host.calls(beforeDone).slice(0, 3), ['save_settings', 'arm_try_it', 'arm_hotkey_test']);
   assert.deepEqual([await visible(page, '#nav'), await visible(page, '#save'), await visible(page, '#lang-card')], [true, true, true]);
   assert.deepEqual(page.problems, []);
+  await page.close();
+}
+
+test('a dictation in the try-it box takes the Urdu face by its letters', async () => {
+  host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
+  const page = await host.open();
+  await page.evaluate(() => showFirstRunStep(4));
+  host.emit('try-it-result', { text: 'یہ ٹھیک ہے', language: 'AUTO' });
+  await page.waitForFunction(() => document.getElementById('fr-try-box').textContent !== '');
+  assert.equal(await page.$eval('#fr-try-box', (b) => b.lang), 'ur');
+  host.emit('try-it-result', { text: 'هذا جيد', language: 'AR' });
+  await page.waitForFunction(() => document.getElementById('fr-try-box').textContent === 'هذا جيد');
+  assert.equal(await page.$eval('#fr-try-box', (b) => b.lang), '');
   await page.close();
 });
 

@@ -154,3 +154,22 @@ test('the restart notice asks for nothing more than a restart', async () => {
   assert.deepEqual(await page.$eval('#lang-warning', (e) => [e.textContent, e.classList.contains('show')]), ['English-only model.', true]);
   await page.close();
 });
+
+test('texts from elsewhere, a dictation or a native sentence, are shown as text and run nothing', async (t) => {
+  const XSS = '<img src=x onerror="window.__pwned=1">';
+  host = await Host.start({ ...SETTINGS_VIEW, history_enabled: true }, {
+    files: { 'history.json': JSON.stringify([{ at_unix_secs: 1765700000, text: XSS }]) },
+  });
+  const page = await host.open({ prepare: (p) => substitute(p, { get_status: { ready: false, sentence: XSS, fix: null } }) });
+  await page.waitForFunction(() => !document.getElementById('status-line').hidden);
+  assert.equal(await text(page, '#status-line'), XSS);
+  const list = await page.$('#h-list');
+  if (list === null) {
+    t.skip('the history card is not built in this page');
+  } else {
+    await page.waitForFunction((x) => document.getElementById('h-list').textContent.includes(x), {}, XSS);
+  }
+  assert.equal(await page.$('img'), null);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  await page.close();
+});

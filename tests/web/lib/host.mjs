@@ -47,8 +47,8 @@ export async function until(condition, ms = 10000) {
 
 export class Host {
   // Starts the page host over a fresh data directory holding `settings`
-  // (none: no settings file) and opens the browser.
-  static async start(settings, { env = {}, files = {} } = {}) {
+  // (none: no settings file), with the host's options `args`, and opens the browser.
+  static async start(settings, { args = [], files = {} } = {}) {
     assert.ok(PAGE_HOST, 'SPRELO_PAGE_HOST names the page host program');
     const host = new Host();
     host.dataDir = mkdtempSync(join(tmpdir(), 'sprelo-web-'));
@@ -56,7 +56,7 @@ export class Host {
     for (const [path, bytes] of Object.entries(files)) host.writeFile(path, bytes);
     host.lines = [];
     host.waiters = [];
-    host.process = spawn(PAGE_HOST, [host.dataDir], { stdio: ['pipe', 'pipe', 'inherit'], env: { ...process.env, ...env } });
+    host.process = spawn(PAGE_HOST, [host.dataDir, ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
     createInterface({ input: host.process.stdout }).on('line', (line) => {
       host.lines.push(line);
       for (const waiter of [...host.waiters]) {
@@ -92,7 +92,12 @@ export class Host {
   }
 
   emit(event, payload) {
-    this.process.stdin.write(`emit ${event} ${JSON.stringify(payload ?? null)}\n`);
+    this.send(`emit ${event} ${JSON.stringify(payload ?? null)}`);
+  }
+
+  // One line of the host's input ("press", "release", "answer yes", ...).
+  send(line) {
+    this.process.stdin.write(`${line}\n`);
   }
 
   writeSettings(settings) {

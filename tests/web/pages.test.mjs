@@ -208,8 +208,9 @@ test('a message from another origin is refused', async () => {
   assert.equal(response.status(), 403);
   await renamed.close();
 
-  // A call of the host's own page is the next one the handler sees.
-  const { page: own } = await openPage('/');
+  // A call of the host's own page is the next one the handler sees (the
+  // manual page makes no call of its own).
+  const { page: own } = await openPage('/manual.html');
   await own.evaluate(() => window.sprelo.invoke('get_settings'));
   const calls = lines.filter((line) => line.startsWith('call ')).slice(callsBefore);
   assert.deepEqual(calls, ['call get_settings']);

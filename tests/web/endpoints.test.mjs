@@ -1,0 +1,190 @@
+// The own-endpoint panels of the settings page against a loopback
+// OpenAI-compatible server: store, test (each outcome shown in its colour),
+// remove; the key never comes back to the page; the warning for an endpoint
+// off this machine.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { Host, SETTINGS_VIEW } from './lib/host.mjs';
+import { section, shoot } from './lib/cards.mjs';
+
+const KEY = 'sk-loopback-secret-7731';
+let host;
+let server;
+let port;
+let answer = { status: 200, headers: {} };
+const authorizations = [];
+
+before(async () => {
+  server = http.createServer((request, response) => {
+    authorizations.push(`${request.url} ${request.headers.authorization ?? ''}`);
+    response.writeHead(answer.status, { 'Content-Type': 'application/json', ...answer.headers });
+    response.end(JSON.stringify({ object: 'list', data: [{ id: 'qwen3:1.7b', object: 'model' }] }));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  port = server.address().port;
+  host = await Host.start(SETTINGS_VIEW);
+});
+
+after(async () => {
+  await host.close();
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+});
+
+// Every answer the page received from the native side.
+function recordAnswers(page) {
+  const bodies = [];
+  page.on('response', async (response) => {
+    if (response.url().includes('/__sprelo/')) bodies.push(await response.text().catch(() => ''));
+  });
+  return bodies;
+}
+
+// Clicks a panel button and waits for its status line to say something other
+// than the passing word ("Saving…", "Asking the endpoint…").
+async function press(page, id, button) {
+  const before = await page.$eval(`#${id}-status`, (e) => e.textContent);
+  await page.click(`#${id}-${button}`);
+  await page.waitForFunction((i, b) => {
+    const text = document.getElementById(`${i}-status`).textContent;
+    return text !== b && !text.endsWith('…');
+  }, {}, id, before);
+  return page.$eval(`#${id}-status`, (e) => ({ text: e.textContent, kind: e.classList.contains('ok') ? 'ok' : e.classList.contains('warn') ? 'warn' : '' }));
+}
+
+async function fill(page, id, url, model, key) {
+  for (const [field, value] of [['url', url], ['model', model], ['key', key]]) {
+    await page.$eval(`#${id}-${field}`, (e) => { e.value = ''; });
+    await page.type(`#${id}-${field}`, value);
+  }
+}
+
+const panelState = (page, id) => page.evaluate((i) => ({
+  url: document.getElementById(`${i}-url`).value,
+  key: document.getElementById(`${i}-key`).value,
+  keynote: document.getElementById(`${i}-keynote`).textContent,
+  warning: document.getElementById(`${i}-external`).classList.contains('show')
+    ? document.getElementById(`${i}-external`).textContent : null,
+}), id);
+
+test('the clean-up endpoint is stored, tested with each outcome, and removed', async () => {
+  const page = await host.open();
+  const answers = recordAnswers(page);
+  page.on('dialog', (dialog) => dialog.accept());
+  await section(page, 'cleanup');
+  await page.select('#cleanup-level', 'byo');
+  assert.equal(await page.$eval('#byo-panel', (e) => e.hidden), false);
+
+  await fill(page, 'byo', `http://127.0.0.1:${port}/`, 'qwen3:1.7b', KEY);
+  assert.deepEqual(await press(page, 'byo', 'save'), { text: 'Saved to Windows Credential Manager', kind: 'ok' });
+  assert.deepEqual(await panelState(page, 'byo'), {
+    url: `http://127.0.0.1:${port}`,
+    key: '',
+    keynote: 'A key is stored. Leave the field blank to keep it, type a new one to replace it, or use Remove to clear the whole endpoint.',
+    warning: null,
+  });
+  await shoot(page, 'card-cleanup-endpoint', '#cleanup-card');
+
+  const outcomes = [
+    { status: 200, headers: {}, kind: 'ok', text: 'answered, and accepted the key' },
+    { status: 401, headers: {}, kind: 'warn', text: 'answered, but refused the key; the endpoint is fine and the key is wrong or missing' },
+    { status: 429, headers: { 'Retry-After': '30' }, kind: 'warn', text: 'answered and the key is good, but this account is rate limited right now; it asks for 30 seconds' },
+    { status: 404, headers: {}, kind: 'warn', text: 'answered with HTTP 404; if that is 404, check whether the base URL needs or already has /v1' },
+  ];
+  for (const outcome of outcomes) {
+    answer = outcome;
+    assert.deepEqual(await press(page, 'byo', 'test'), { text: outcome.text, kind: outcome.kind }, String(outcome.status));
+  }
+  assert.ok(authorizations.every((line) => line === `/v1/models Bearer ${KEY}`), authorizations.join('\n'));
+
+  // A blank key field keeps the stored key.
+  await fill(page, 'byo', `http://127.0.0.1:${port}`, 'qwen3:4b', '');
+  await press(page, 'byo', 'save');
+  assert.match((await panelState(page, 'byo')).keynote, /^A key is stored/);
+
+  assert.deepEqual(await press(page, 'byo', 'clear'), { text: 'Removed', kind: 'ok' });
+  assert.deepEqual(await panelState(page, 'byo'), {
+    url: '', key: '', keynote: 'No key stored. Local servers like Ollama and LM Studio do not need one.', warning: null,
+  });
+  assert.deepEqual(await press(page, 'byo', 'test'), { text: 'nothing is stored yet', kind: 'warn' });
+
+  assert.ok(answers.length > 0);
+  assert.deepEqual(answers.filter((body) => body.includes(KEY)), [], 'the key never comes back');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('an endpoint off this machine is announced once stored, and at load', async () => {
+  const rows = [
+    { id: 'stt', show: (p) => p.select('#stt-mode', 'byo'), section: 'model', warning: /RECORDED AUDIO/ },
+    { id: 'byo', show: (p) => p.select('#cleanup-level', 'byo'), section: 'cleanup', warning: /^This endpoint is not on this machine, so dictations cleaned up here go to the service you chose\. That is the only way anything you dictate leaves this PC/ },
+  ];
+  for (const row of rows) {
+    const page = await host.open();
+    page.on('dialog', (dialog) => dialog.accept());
+    await section(page, row.section);
+    await row.show(page);
+    // A closed port stands for a remote host that does not answer; the page
+    // only knows that it is not this machine.
+    await fill(page, row.id, 'https://api.example.invalid/openai', 'whisper-large-v3-turbo', KEY);
+    assert.equal((await panelState(page, row.id)).warning, null, 'typing alone warns of nothing');
+    await press(page, row.id, 'save');
+    assert.match((await panelState(page, row.id)).warning, row.warning);
+    assert.deepEqual(await press(page, row.id, 'test'), {
+      text: 'nothing answered; check the host, the port, and whether the server is running', kind: 'warn',
+    });
+    await shoot(page, `card-${row.id}-external`, row.id === 'stt' ? '#model-card' : '#cleanup-card');
+    await page.close();
+
+    // At the next load the warning is there before anything is typed.
+    const again = await host.open();
+    assert.match((await panelState(again, row.id)).warning, row.warning);
+    again.on('dialog', (dialog) => dialog.accept());
+    await section(again, row.section);
+    await row.show(again);
+    await press(again, row.id, 'clear');
+    assert.equal((await panelState(again, row.id)).warning, null);
+    await again.close();
+  }
+});
+
+test('the self-test card reads a check through, and the samples card lists its speakers', async () => {
+  const page = await host.open();
+  await section(page, 'model');
+  const { code, sentences } = await page.evaluate(() => window.sprelo.invoke('self_test_sentences'));
+  assert.ok(sentences.length >= 2);
+  const from = host.lines.length;
+  await page.click('#st-start');
+  await page.waitForFunction(() => document.getElementById('st-status').textContent.startsWith('Now sentence 1'));
+  await host.line((l) => l === 'call arm_self_test', from);
+  const card = () => page.evaluate(() => ({
+    status: document.getElementById('st-status').textContent,
+    answers: [...document.querySelectorAll('#st-list .st-answer')].map((e) => e.textContent),
+    total: document.getElementById('st-total').textContent,
+    running: document.getElementById('st-start').hidden,
+  }));
+  assert.deepEqual(await card(), {
+    status: `Now sentence 1 of ${sentences.length}.`, answers: sentences.map(() => ''), total: '', running: true,
+  });
+
+  // Read with Shift, in the other language: the same sentence waits.
+  host.emit('self-test-result', { text: 'hola', code: code === 'es' ? 'fr' : 'es' });
+  await page.waitForFunction(() => document.getElementById('st-status').textContent.startsWith('That was read in'));
+  // Each sentence read as written, the last one unheard.
+  for (const [i, sentence] of sentences.entries()) {
+    host.emit('self-test-result', { text: i + 1 < sentences.length ? sentence : '', code });
+    await page.waitForFunction((n) => document.querySelectorAll('#st-list .st-answer')[n].textContent !== '', {}, i);
+  }
+  const done = await card();
+  assert.ok(done.answers[0].startsWith(`Sprelo wrote: ${sentences[0]}. `));
+  assert.match(done.answers[0], / ([1-9]\d*) of \1 words matched\.$/);
+  assert.match(done.answers.at(-1), /^Sprelo wrote: \. 0 of [1-9]\d* words matched\.$/);
+  assert.match(done.total, /^\d+ of \d+ words matched, for your voice, this model, this computer, today\.$/);
+  assert.equal(done.running, false);
+  await shoot(page, 'card-self-test', '#st-card');
+  await shoot(page, 'card-samples', '#sm-card');
+  assert.ok(await page.$$eval('#sm-list .sm-item', (items) => items.length) > 0, 'the samples are listed');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});

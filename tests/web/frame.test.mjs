@@ -1,0 +1,175 @@
+// The settings page's frame: the rail, the status line and its poll, Save and
+// how its outcome is told, a tray change taken into the record being edited,
+// the theme, sizes, the rating ask and unload.
+import { afterEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Host, SETTINGS_VIEW, substitute, text, until, visible } from './lib/host.mjs';
+
+let host;
+afterEach(() => host?.close());
+
+const shownCards = (page) => page.$$eval('[data-sec]', (cards) => cards.filter((c) => !c.hidden).map((c) => c.id));
+
+test('the rail shows one section at a time, by click or by key', async () => {
+  host = await Host.start(SETTINGS_VIEW);
+  const page = await host.open();
+  assert.deepEqual(await shownCards(page), ['lang-card']);
+  await page.click('[data-go="model"]');
+  assert.deepEqual(await shownCards(page), ['model-card', 'st-card', 'sm-card']);
+  await page.focus('[data-go="history"]');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await shownCards(page), ['vn-card', 'history-card']);
+  await page.focus('[data-go="about"]');
+  await page.keyboard.press('Space');
+  assert.deepEqual(await shownCards(page), ['about-card']);
+  assert.deepEqual(await page.$$eval('#nav .on', (items) => items.map((i) => i.dataset.go)), ['about']);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the status line tells the native sentence, runs its fix, and is polled every two seconds', async () => {
+  host = await Host.start(SETTINGS_VIEW);
+  const page = await host.open();
+  const report = await page.evaluate(() => window.sprelo.invoke('get_status'));
+  assert.equal(report.fix, 'download_model');
+  assert.equal(await text(page, '#status-line'), report.sentence);
+  assert.deepEqual(await page.$eval('#status-line', (b) => [b.className, b.disabled, b.hidden]), ['status-line fix', false, false]);
+  await page.click('#status-line');
+  assert.deepEqual(await shownCards(page), ['model-card', 'st-card', 'sm-card']);
+
+  // A second load wires nothing again: still one poll every 2,000 ms.
+  await page.evaluate(() => load());
+  const from = host.lines.length;
+  await new Promise((resolve) => setTimeout(resolve, 4100));
+  const polls = host.calls(from).filter((call) => call === 'get_status').length;
+  assert.ok(polls >= 2 && polls <= 3, `${polls} polls in 4.1 s`);
+  await page.close();
+});
+
+test('Save writes the custom words, then the record, and tells its outcome', async () => {
+  host = await Host.start(SETTINGS_VIEW);
+  const page = await host.open();
+  assert.equal(await page.$eval('#save', (b) => b.disabled), true);
+  await page.select('#lang-secondary', 'French');
+  assert.equal(await page.$eval('#save', (b) => b.disabled), false);
+  const from = host.lines.length;
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.deepEqual(host.calls(from).slice(0, 2), ['save_dictionary', 'save_settings']);
+  assert.equal(host.settings().secondary_language, 'French');
+  assert.equal(await text(page, '#status'), 'Saved');
+  assert.equal(await page.$eval('#save', (b) => b.disabled), true);
+  // An "ok" text fades: its class goes back to plain "status".
+  await page.waitForFunction(() => document.getElementById('status').className === 'status', { timeout: 3000 });
+  await page.close();
+});
+
+test('a failed Save says why and keeps the edits for another try', async () => {
+  host = await Host.start(SETTINGS_VIEW);
+  const page = await host.open({ prepare: (p) => substitute(p, { save_settings: () => { throw new Error('disk full'); } }) });
+  await page.select('#lang-secondary', 'Arabic');
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+  assert.deepEqual(await page.$eval('#status', (s) => [s.textContent, s.className]), ["Couldn't save: disk full", 'status show err']);
+  assert.equal(await page.$eval('#save', (b) => b.disabled), false);
+  assert.equal(host.settings().secondary_language, null);
+  await page.close();
+});
+
+test('a change the tray saved is taken into the record being edited, so Save keeps it', async () => {
+  host = await Host.start({ ...SETTINGS_VIEW, primary_language: 'English', secondary_language: 'Urdu' });
+  const page = await host.open();
+  // An edit waiting for Save, made while the tray swaps the languages and changes the hotkey mode.
+  await page.evaluate(() => {
+    current.instant_capture = true;
+    markDirty();
+  });
+  const traySaved = { ...host.settings(), primary_language: 'Urdu', secondary_language: 'English', hotkey: { vk: 163, vk2: null, toggle: true } };
+  host.writeSettings(traySaved);
+  host.emit('settings-changed', traySaved);
+  await page.waitForFunction(() => document.getElementById('lang-primary').value === 'Urdu');
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Saved');
+  const saved = host.settings();
+  assert.deepEqual([saved.primary_language, saved.secondary_language, saved.hotkey.toggle, saved.instant_capture], ['Urdu', 'English', true, true]);
+  await page.close();
+});
+
+test('the theme attribute chooses the palette whatever the system prefers', async () => {
+  host = await Host.start({ ...SETTINGS_VIEW, theme: 'dark' });
+  const page = await host.open();
+  const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
+  assert.equal(await background(), 'rgb(13, 14, 19)');
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  await page.evaluate(() => applyThemeAttr('light'));
+  assert.equal(await background(), 'rgb(245, 245, 248)');
+  await page.evaluate(() => applyThemeAttr('system'));
+  assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-theme')), false);
+  assert.equal(await background(), 'rgb(13, 14, 19)');
+  await page.close();
+});
+
+test('sizes are decimal megabytes below a gigabyte and gigabytes with two decimals above', async () => {
+  host = await Host.start(SETTINGS_VIEW);
+  const page = await host.open();
+  const cases = [[999_999_999, '1000 MB'], [1e9, '1.00 GB'], [147_964_211, '148 MB'], [0, '0 MB'], [1_624_555_275, '1.62 GB']];
+  for (const [bytes, shown] of cases) assert.equal(await page.evaluate((b) => MB(b), bytes), shown, String(bytes));
+  await page.close();
+});
+
+test('the rating is asked once, five seconds after loading, and the armed flags go off at unload', async () => {
+  host = await Host.start(SETTINGS_VIEW);
+  const page = await host.open();
+  await page.bringToFront();
+  await until(() => host.calls().includes('maybe_ask_rating'), 8000);
+  const from = host.lines.length;
+  await page.close({ runBeforeUnload: true });
+  await until(() => ['arm_self_test', 'arm_try_it', 'arm_hotkey_test'].every((c) => host.calls(from).includes(c)));
+
+  // A window without the focus asks nothing.
+  const unfocused = await host.open();
+  await unfocused.evaluate(() => {
+    document.hasFocus = () => false;
+  });
+  const later = host.lines.length;
+  await new Promise((resolve) => setTimeout(resolve, 5600));
+  assert.equal(host.calls(later).includes('maybe_ask_rating'), false);
+  await unfocused.close();
+});
+
+test('the restart notice asks for nothing more than a restart', async () => {
+  host = await Host.start(SETTINGS_VIEW);
+  const page = await host.open({ prepare: (p) => substitute(p, { restart_app: null }) });
+  await page.evaluate(() => showOutcome({ applied_live: false, needs_restart: true, warning: null, restart_requested: false }));
+  assert.equal(await visible(page, '#restart-btn'), true);
+  await page.click('#restart-btn');
+  assert.equal(await page.$eval('#restart-btn', (b) => b.disabled), true);
+  // Without pair advice, a save's warning shows in the languages card.
+  await page.evaluate(() => {
+    advice = null;
+    showOutcome({ applied_live: true, needs_restart: false, warning: 'English-only model.', restart_requested: false });
+  });
+  assert.equal(await visible(page, '#restart-notice'), false);
+  assert.deepEqual(await page.$eval('#lang-warning', (e) => [e.textContent, e.classList.contains('show')]), ['English-only model.', true]);
+  await page.close();
+});
+
+test('texts from elsewhere, a dictation or a native sentence, are shown as text and run nothing', async (t) => {
+  const XSS = '<img src=x onerror="window.__pwned=1">';
+  host = await Host.start({ ...SETTINGS_VIEW, history_enabled: true }, {
+    files: { 'history.json': JSON.stringify([{ at_unix_secs: 1765700000, text: XSS }]) },
+  });
+  const page = await host.open({ prepare: (p) => substitute(p, { get_status: { ready: false, sentence: XSS, fix: null } }) });
+  await page.waitForFunction(() => !document.getElementById('status-line').hidden);
+  assert.equal(await text(page, '#status-line'), XSS);
+  const list = await page.$('#h-list');
+  if (list === null) {
+    t.skip('the history card is not built in this page');
+  } else {
+    await page.waitForFunction((x) => document.getElementById('h-list').textContent.includes(x), {}, XSS);
+  }
+  assert.equal(await page.$('img'), null);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  await page.close();
+});

@@ -1,0 +1,109 @@
+// Switching the interface language in place: every text of the window is
+// written again, the layout turns right to left for Arabic and back, and the
+// choice is saved alone while other edits wait for Save.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
+import { section, shoot } from './lib/cards.mjs';
+
+let host;
+before(async () => {
+  host = await Host.start({
+    ...SETTINGS_VIEW, history_enabled: true, primary_language: 'English', secondary_language: 'Urdu',
+    pill: { shows: 'both', scale_percent: 100 },
+  });
+});
+after(() => host.close());
+
+// Every text the window shows that is marked as translated or written by the
+// script, by a path that names the element; the sections hidden too.
+const texts = (page) => page.evaluate(() => {
+  const seen = {};
+  const marked = document.querySelectorAll('[data-i18n], [data-i18n-js], [data-i18n-attr]');
+  marked.forEach((e, i) => {
+    const name = `${e.id || e.dataset.i18n || e.tagName}#${i}`;
+    if (!e.hasAttribute('data-i18n-attr')) seen[name] = e.textContent.trim();
+    for (const pair of (e.dataset.i18nAttr ?? '').split(';').filter(Boolean)) {
+      const attr = pair.split(':')[0].trim();
+      seen[`${name}@${attr}`] = e.getAttribute(attr) ?? '';
+    }
+  });
+  return seen;
+});
+
+const stored = () => host.settings();
+
+async function choose(page, lang) {
+  await page.click('#globe');
+  await page.click(`#globe-menu [data-lang="${lang}"]`);
+  await page.waitForFunction((l) => document.documentElement.lang === l, {}, lang);
+}
+
+test('Arabic and back in place: every text rewritten, direction flipped, the choice saved alone', async () => {
+  const page = await host.open();
+  // An edit waiting for Save.
+  await section(page, 'appearance');
+  await page.select('#pill-shows', 'wave');
+  const english = await texts(page);
+  assert.equal(await page.$eval('#save', (e) => e.disabled), false);
+
+  await choose(page, 'ar');
+  await page.waitForFunction(() => document.documentElement.dir === 'rtl');
+  await until(() => stored().ui_language === 'ar');
+  const arabic = await texts(page);
+  // The meta line names the product, its version and a path in any language.
+  const unchanged = Object.keys(english).filter((k) => english[k] !== '' && english[k] === arabic[k] && !k.startsWith('meta#'));
+  assert.deepEqual(unchanged, [], 'every English text is rewritten');
+
+  const layout = await page.evaluate(() => ({
+    rail: document.getElementById('nav').getBoundingClientRect().left,
+    main: document.getElementById('main').getBoundingClientRect().left,
+    globe: document.getElementById('globe').getBoundingClientRect().left,
+    checked: [...document.querySelectorAll('#globe-menu [aria-checked="true"]')].map((e) => e.dataset.lang),
+    select: document.getElementById('ui-language').value,
+  }));
+  assert.ok(layout.rail > layout.main, 'the rail is on the right');
+  assert.ok(layout.globe < 100, 'the globe is at the top left');
+  assert.deepEqual(layout.checked, ['ar']);
+  assert.equal(layout.select, 'ar');
+  await shoot(page, 'switching-arabic');
+
+  // Saved alone: the language is in the file, the pending pill edit is not.
+  assert.equal(stored().pill.shows, 'both');
+  assert.equal(await page.$eval('#save', (e) => e.disabled), false, 'the edit still waits for Save');
+  assert.equal(await page.$eval('#pill-shows', (e) => e.value), 'wave');
+
+  // Back to English through the Appearance select: the same texts as before.
+  await page.select('#ui-language', 'en');
+  await page.waitForFunction(() => document.documentElement.lang === 'en' && document.documentElement.dir === 'ltr');
+  await page.waitForFunction(() => !document.getElementById('hotkey').textContent.match(/[\u0600-\u06ff]/));
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await texts(page), english);
+  await until(() => stored().ui_language === 'en');
+  assert.equal(stored().pill.shows, 'both');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the globe menu is driven from the keyboard', async () => {
+  host.writeSettings({ ...SETTINGS_VIEW, ui_language: 'en' });
+  const page = await host.open();
+  const focused = () => page.evaluate(() => document.activeElement.dataset.lang ?? document.activeElement.id);
+  await page.focus('#globe');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.$eval('#globe', (e) => e.getAttribute('aria-expanded')), 'true');
+  assert.equal(await focused(), 'en', 'the checked item takes the focus');
+  const steps = [['Home', ''], ['ArrowUp', 'fr'], ['ArrowDown', ''], ['End', 'fr'], ['ArrowDown', '']];
+  for (const [key, expected] of steps) {
+    await page.keyboard.press(key);
+    assert.equal(await focused(), expected, key);
+  }
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('globe-menu').hidden, document.activeElement.id]), [true, 'globe']);
+  // A click elsewhere closes it without moving the focus anywhere new.
+  await page.click('#globe');
+  await page.click('#meta');
+  assert.equal(await page.$eval('#globe-menu', (e) => e.hidden), true);
+  assert.equal(await page.$eval('#globe', (e) => e.getAttribute('aria-expanded')), 'false');
+  await page.close();
+});

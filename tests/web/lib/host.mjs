@@ -66,7 +66,8 @@ export class Host {
         }
       }
     });
-    host.origin = (await host.line((line) => line.startsWith('origin '))).slice('origin '.length);
+    // A loaded machine can take a while to start the host under the sanitizers.
+    host.origin = (await host.line((line) => line.startsWith('origin '), 0, 90_000)).slice('origin '.length);
     host.browser = await puppeteer.launch({
       executablePath: CHROMIUM,
       headless: true,

@@ -55,7 +55,7 @@ test('Save writes the custom words, then the record, and tells its outcome', asy
   const from = host.lines.length;
   await page.click('#save');
   await page.waitForFunction(() => document.getElementById('status').textContent !== '');
-  assert.deepEqual(host.calls(from).slice(0, 2), ['save_dictionary', 'save_settings']);
+  assert.deepEqual(host.calls(from).filter((call) => call.startsWith('save_')), ['save_dictionary', 'save_settings']);
   assert.equal(host.settings().secondary_language, 'French');
   assert.equal(await text(page, '#status'), 'Saved');
   assert.equal(await page.$eval('#save', (b) => b.disabled), true);

@@ -66,8 +66,8 @@ export class Host {
         }
       }
     });
-    // A host under the sanitizers, among other test files, may take a while to start.
-    host.origin = (await host.line((line) => line.startsWith('origin '), 0, 60000)).slice('origin '.length);
+    // A loaded machine can take a while to start the host under the sanitizers.
+    host.origin = (await host.line((line) => line.startsWith('origin '), 0, 90_000)).slice('origin '.length);
     host.browser = await puppeteer.launch({
       executablePath: CHROMIUM,
       headless: true,

@@ -1607,6 +1607,11 @@ function renderCleanupHint() {
       ? t('cleanup.hint.local_llm', 'Repairs self-corrections and stumbles using a model that runs on this machine. It downloads about 1.2 GB the first time and adds a second or two per dictation. Your words stay on this machine.')
       : t('cleanup.hint.rules', 'Deterministic fixes only: fillers, spoken punctuation, numbers and times. It uses no model, adds no delay, and keeps your words on this machine.');
   $('byo-panel').hidden = level !== 'byo';
+  // The native side says, in its own words, when this copy cannot run the
+  // local model at all; dictation then keeps to the rules.
+  const unavailable = level === 'local_llm' ? appInfo?.local_cleanup_unavailable : null;
+  $('cleanup-unavailable').textContent = unavailable || '';
+  $('cleanup-unavailable').classList.toggle('show', !!unavailable);
 }
 
 function loadCleanupCard() {

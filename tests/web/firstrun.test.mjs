@@ -99,7 +99,8 @@ async function guideToDone(host, model) {
   await page.click('#fr-get');
   await page.waitForFunction(() => document.getElementById('fr-get').disabled);
   assert.equal(await text(page, '#fr-get'), 'Downloading…');
-  await page.waitForFunction(() => / of \d+ MB · \d+%$/.test(document.getElementById('fr-progress').textContent));
+  // The first progress may well say 0%; the bar is read once some has come.
+  await page.waitForFunction(() => / of \d+ MB · [1-9]\d*%$/.test(document.getElementById('fr-progress').textContent));
   assert.ok(parseFloat(await page.$eval('#fr-fill', (f) => f.style.width)) > 0);
   await screenshot(page, 'firstrun-2-downloading');
   // The model lands: the guide loads again and moves on to the hotkey.

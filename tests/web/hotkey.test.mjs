@@ -146,7 +146,16 @@ test('the pill, clean-up and custom-word choices wait for Save, the theme does n
     entries: [...before, { canonical: 'Ghalib', heard: ['galib', 'gha lib'] }, { canonical: 'Karachi', heard: [] }],
   });
 
+  // The page host has no local model server beside it, as a copy without
+  // llama-server: choosing the local model says so, and only then.
+  const unavailable = () => page.$eval('#cleanup-unavailable', (e) => [e.classList.contains('show'), e.textContent]);
+  assert.deepEqual(await unavailable(), [false, '']);
+  await page.select('#cleanup-level', 'local_llm');
+  const [shown, text] = await unavailable();
+  assert.equal(shown, true);
+  assert.match(text, /^Smart-fix is not available in this copy of Sprelo: its local model server is missing \(.*llama-server.*\)\./);
   await page.select('#cleanup-level', 'rules');
+  assert.deepEqual(await unavailable(), [false, '']);
   assert.equal(await page.$eval('#byo-panel', (e) => e.hidden), true);
   await page.click('#save');
   await until(() => host.settings().byo.cleanup === false);

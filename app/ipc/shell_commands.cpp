@@ -5,12 +5,14 @@
 #include <format>
 #include <optional>
 
+#include "core/byo/local_llm.h"
 #include "core/models/commands.h"
 #include "core/models/json.h"
 #include "core/models/list.h"
 #include "core/models/pair_advice.h"
 #include "core/models/resolution.h"
 #include "core/models/status.h"
+#include "core/os/os.h"
 #include "core/store/diagnostic_log.h"
 #include "core/store/settings_file.h"
 #include "core/store/settings_json.h"
@@ -59,6 +61,7 @@ std::string app_info_json(const AppInfo& info) {
       {"platform", info.platform},
       {"key_names", std::move(key_names)},
       {"region", info.region},
+      {"local_cleanup_unavailable", info.local_cleanup_unavailable ? Json(*info.local_cleanup_unavailable) : Json()},
   });
 }
 
@@ -85,6 +88,8 @@ AppInfo get_app_info(const std::filesystem::path& data_dir, System& system) {
   info.has_model = folder_has_model_file(models_dir(data_dir));
   info.platform = "windows";
   info.region = user_locale_name(system);
+  const std::optional<std::filesystem::path> program = executable_path();
+  info.local_cleanup_unavailable = local_cleanup_unavailable(program ? program->parent_path() : std::filesystem::path());
   return info;
 }
 

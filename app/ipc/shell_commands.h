@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,15 +37,19 @@ struct AppInfo {
   std::string platform;
   std::vector<std::pair<std::uint32_t, std::string>> key_names;  // always empty on Windows
   std::string region;  // the user's locale name, such as "en-GB"; empty when unknown
+  // Why the clean-up card's local model cannot run from this program's
+  // folder, in the interface language; none when its server is there.
+  std::optional<std::string> local_cleanup_unavailable;
 
   bool operator==(const AppInfo&) const = default;
 };
 
 // {"version", "data_dir", "settings_path", "models_dir", "log_path",
-// "has_model", "platform", "key_names", "region"}.
+// "has_model", "platform", "key_names", "region", "local_cleanup_unavailable"}.
 std::string app_info_json(const AppInfo& info);
 
-// The facts of this data directory; creates the log's folder.
+// The facts of this data directory and of the running program's folder;
+// creates the log's folder.
 AppInfo get_app_info(const std::filesystem::path& data_dir, System& system);
 
 // Whether an entry of the folder has the extension "bin" or "gguf" in any

@@ -124,8 +124,15 @@ void note_next_auto_choice(const Engine& engine, const std::filesystem::path& lo
 }
 
 void start_local_server(Engine& engine, const RuntimeStart& start) {
-  if (engine.settings.cleanup.level != CleanupLevel::LocalLlm) return;
   const LlmPaths paths = default_llm_paths(start.program_folder, engine.data_dir);
+  // Said at every start, whatever the level: the settings window offers the
+  // local clean-up, and without its server beside the program it never runs.
+  std::error_code unreadable;
+  if (!std::filesystem::exists(paths.server, unreadable)) {
+    engine_log(engine, local_cleanup_unavailable_line(paths.server));
+    return;
+  }
+  if (engine.settings.cleanup.level != CleanupLevel::LocalLlm) return;
   const auto began = start.clock();
   auto started = start_local_llm(LocalLlmHost{.log = engine.log,
                                               .dictionary = engine.dictionary.entries,

@@ -10,6 +10,8 @@
 
 #include "core/byo/chat.h"
 #include "core/byo/repair_prompt.h"
+#include "core/i18n/strings.h"
+#include "core/text/path_text.h"
 #include "core/text/strict_json.h"
 #include "core/text/unicode.h"
 
@@ -99,6 +101,21 @@ LlmPaths default_llm_paths(const std::filesystem::path& executable_folder, const
 bool llm_files_present(const LlmPaths& paths) {
   std::error_code error;
   return std::filesystem::exists(paths.server, error) && std::filesystem::exists(paths.model, error);
+}
+
+std::optional<std::string> local_cleanup_unavailable(const std::filesystem::path& executable_folder) {
+  const std::filesystem::path server = llama_server_path(executable_folder);
+  std::error_code error;
+  if (std::filesystem::exists(server, error)) return std::nullopt;
+  return translate_with("llm.server_missing",
+                        "Smart-fix is not available in this copy of Sprelo: its local model server is missing "
+                        "({path}). Dictations are cleaned up by the rules only.",
+                        {{"path", lossy_path_text(server)}});
+}
+
+std::string local_cleanup_unavailable_line(const std::filesystem::path& server) {
+  return std::format("llm: local clean-up unavailable, llama-server not found at {} — cleanup stays rules-only",
+                     lossy_path_text(server));
 }
 
 LocalLlm::LocalLlm(ChildProcess server, std::uint16_t port, std::string system_prompt, std::uint32_t context_size,

@@ -43,6 +43,14 @@ LlmPaths default_llm_paths(const std::filesystem::path& executable_folder, const
 // True when both files exist.
 bool llm_files_present(const LlmPaths& paths);
 
+// What the settings window says when the local clean-up cannot run from this
+// program folder because the server is not beside the program, in the
+// interface language; none when the server is there.
+std::optional<std::string> local_cleanup_unavailable(const std::filesystem::path& executable_folder);
+
+// The log line of the same fact, with the path looked at.
+std::string local_cleanup_unavailable_line(const std::filesystem::path& server);
+
 // One running server, spoken to as an OpenAI-compatible endpoint on
 // 127.0.0.1. Not copyable or movable: exactly one owner stops the server.
 class LocalLlm final : public CleanupBackend {

@@ -48,6 +48,9 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"list.and", "{init} and {last}"},
 
     {"log.delete_failed", "could not delete the diagnostic log: {error}"},
+    {"llm.server_missing",
+     "Smart-fix is not available in this copy of Sprelo: its local model server is missing ({path}). Dictations are "
+     "cleaned up by the rules only."},
 
     {"machine.pc", "PC"},
 

@@ -28,6 +28,7 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "list.separator": "، ",
   "list.and": "{init} و{last}",
   "log.delete_failed": "تعذّر حذف سجل التشخيص: {error}",
+  "llm.server_missing": "التصحيح الذكي غير متاح في هذه النسخة من Sprelo: خادم النموذج المحلي مفقود ({path}). تُصحَّح الإملاءات بالقواعد فقط.",
   "machine.pc": "الحاسوب",
   "manual.title": "دليل مستخدم Sprelo",
   "model.english_only_install": "{name} يدعم الإنجليزية فقط، لذا ستُنسخ اللغات التي اخترتها بشكل خاطئ. ثبّت نموذجًا متعدد اللغات لتُملي بها.",

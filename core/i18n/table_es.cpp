@@ -28,6 +28,7 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "list.separator": ", ",
   "list.and": "{init} y {last}",
   "log.delete_failed": "no se pudo borrar el registro de diagnóstico: {error}",
+  "llm.server_missing": "La corrección inteligente no está disponible en esta copia de Sprelo: falta su servidor de modelo local ({path}). Los dictados se corrigen solo con las reglas.",
   "machine.pc": "equipo",
   "manual.title": "Manual de usuario de Sprelo",
   "model.english_only_install": "{name} solo admite inglés, así que los idiomas que elegiste se transcribirán mal. Instala un modelo multilingüe para dictar en ellos.",

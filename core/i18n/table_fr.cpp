@@ -30,6 +30,7 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "list.separator": ", ",
   "list.and": "{init} et {last}",
   "log.delete_failed": "impossible de supprimer le journal de diagnostic\u00a0: {error}",
+  "llm.server_missing": "La correction intelligente n'est pas disponible dans cette copie de Sprelo\u00a0: son serveur de modèle local est absent ({path}). Les dictées sont corrigées par les règles seules.",
   "machine.pc": "PC",
   "manual.title": "Manuel d’utilisation de Sprelo",
   "model.english_only_install": "{name} ne gère que l'anglais\u00a0: les langues choisies seront mal transcrites. Installez un modèle multilingue pour dicter dans ces langues.",

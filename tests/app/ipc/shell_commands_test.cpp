@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/settings/apply_settings.h"
+#include "core/byo/local_llm.h"
 #include "core/i18n/strings.h"
 #include "core/models/resolution.h"
+#include "core/os/os.h"
 #include "core/store/runtime_services.h"
 #include "core/store/settings_file.h"
 #include "tests/support/eventually.h"
@@ -41,6 +43,14 @@ constexpr std::string_view SAVED_NOT_LIVE =
     R"({"applied_live":false,"needs_restart":false,"warning":null,"restart_requested":false})";
 
 std::string json_path(const std::filesystem::path& path) { return json_string(path.string()); }
+
+// No clean-up server sits beside the test program: the card's sentence names where it was looked for.
+std::string server_missing_text() {
+  const std::filesystem::path server = llama_server_path(executable_path().value().parent_path());
+  return json_string(std::format("Smart-fix is not available in this copy of Sprelo: its local model server is "
+                                 "missing ({}). Dictations are cleaned up by the rules only.",
+                                 server.string()));
+}
 
 // The handler over the shell's own commands for one fresh data directory,
 // with no engine running and nothing installed.
@@ -86,9 +96,10 @@ TEST_F(ShellCommands, AnswerEveryCommandWithItsRecordOrItsFault) {
       {"get_settings", "{}", resolved(std::string(NEW_FILE_SETTINGS))},
       {"get_app_info", "{}",
        resolved(std::format(R"({{"version":"0.5.0","data_dir":{},"settings_path":{},"models_dir":{},"log_path":{},)"
-                            R"("has_model":false,"platform":"windows","key_names":[],"region":""}})",
+                            R"("has_model":false,"platform":"windows","key_names":[],"region":"",)"
+                            R"("local_cleanup_unavailable":{}}})",
                             json_path(home_.path()), json_path(home_.path() / "settings.json"), models,
-                            json_path(home_.path() / "logs" / "sprelo.log")))},
+                            json_path(home_.path() / "logs" / "sprelo.log"), server_missing_text()))},
       {"save_settings", std::format(R"({{"settings":{}}})", NEW_FILE_SETTINGS), resolved(std::string(SAVED_NOT_LIVE))},
       {"save_settings", "{}",
        rejected("invalid args `settings` for command `save_settings`: command save_settings missing required key "

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/voice_note.h"
+#include "core/byo/local_llm.h"
+#include "core/text/path_text.h"
 #include "core/store/runtime_services.h"
 #include "core/store/settings_file.h"
 #include "tests/app/runtime/runtime_rig.h"
@@ -34,8 +36,21 @@ struct StartCase {
   bool live;                                // the hotkey went live
   std::optional<std::string> ended_reason;  // what the tray was told
   bool stays_up;                            // the window is published and the loop runs
-  std::vector<std::string> lines;           // among the diagnostic log's lines
+  std::vector<std::string> lines;           // among the diagnostic log's lines; see with_llm_paths
 };
+
+// The line with "{server}" and "{llm_model}" standing for where the runtime
+// looks for the local clean-up server and its model, as the log writes paths.
+std::string with_llm_paths(std::string line, const std::filesystem::path& data_dir) {
+  const LlmPaths paths = default_llm_paths(data_dir / "program", data_dir);
+  for (const auto& [name, path] : {std::pair{std::string("{server}"), paths.server},
+                                   std::pair{std::string("{llm_model}"), paths.model}}) {
+    if (const std::size_t at = line.find(name); at != std::string::npos) {
+      line.replace(at, name.size(), lossy_path_text(path));
+    }
+  }
+  return line;
+}
 
 TEST(RuntimeStart, Table) {
   SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
@@ -48,9 +63,19 @@ TEST(RuntimeStart, Table) {
       {"instant capture is armed at the start",
        [](RuntimeRig&, Settings& settings) { settings.instant_capture = true; }, true, std::nullopt, true,
        {"audio: instant capture=true (A6.3a pre-roll armed)"}},
-      {"the local server asked for but not installed leaves clean-up to the rules",
+      {"the local server asked for but not beside the program leaves clean-up to the rules",
        [](RuntimeRig&, Settings& settings) { settings.cleanup.level = CleanupLevel::LocalLlm; }, true, std::nullopt,
-       true, {"llm: not enabled (server binary or model missing)"}},
+       true, {"llm: local clean-up unavailable, llama-server not found at {server} — cleanup stays rules-only"}},
+      {"the local server beside the program without its model leaves clean-up to the rules",
+       [](RuntimeRig& rig, Settings& settings) {
+         const std::filesystem::path server = llama_server_path(rig.data_dir() / "program");
+         std::filesystem::create_directories(server.parent_path());
+         testing::write_file_bytes(server, "");
+         settings.cleanup.level = CleanupLevel::LocalLlm;
+       },
+       true, std::nullopt, true,
+       {"llm: not enabled (server binary or model missing)",
+        "llm: not started, model not found at {llm_model} — cleanup stays rules-only"}},
       {"the own clean-up endpoint switched on with nothing stored",
        [](RuntimeRig&, Settings& settings) { settings.byo.cleanup = true; }, true, std::nullopt, true,
        {"byo: switched on but nothing stored; cleanup unchanged"}},
@@ -97,7 +122,10 @@ TEST(RuntimeStart, Table) {
     EXPECT_EQ(rig.ended_reason, c.ended_reason);
     EXPECT_EQ(runtime_window_installed(), c.stays_up);
     const std::vector<std::string> lines = rig.log();
-    for (const std::string& line : c.lines) EXPECT_TRUE(has_line(lines, line)) << line;
+    for (const std::string& line : c.lines) {
+      const std::string expected = with_llm_paths(line, rig.data_dir());
+      EXPECT_TRUE(has_line(lines, expected)) << expected;
+    }
     EXPECT_EQ(std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("startup: hotkey live"); }),
               c.live);
 

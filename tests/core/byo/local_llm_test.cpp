@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/byo/repair_prompt.h"
+#include "core/text/path_text.h"
 #include "tests/support/assets.h"
 #include "tests/support/byo_printers.h"
 #include "tests/support/endpoint_stub.h"
@@ -138,6 +139,22 @@ TEST(LlmPaths, TheServerBesideTheProgramAndTheModelInTheDataDirectory) {
   EXPECT_FALSE(llm_files_present(present));
   testing::write_file_bytes(present.model, "x");
   EXPECT_TRUE(llm_files_present(present));
+}
+
+TEST(LocalCleanupUnavailable, SaysSoWhileNoServerIsBesideTheProgram) {
+  TempDir program;
+  const std::filesystem::path server = llama_server_path(program.path());
+  EXPECT_EQ(local_cleanup_unavailable(program.path()),
+            std::format("Smart-fix is not available in this copy of Sprelo: its local model server is missing ({}). "
+                        "Dictations are cleaned up by the rules only.",
+                        lossy_path_text(server)));
+  EXPECT_EQ(local_cleanup_unavailable_line(server),
+            std::format("llm: local clean-up unavailable, llama-server not found at {} — cleanup stays rules-only",
+                        lossy_path_text(server)));
+
+  std::filesystem::create_directories(server.parent_path());
+  testing::write_file_bytes(server, "x");
+  EXPECT_EQ(local_cleanup_unavailable(program.path()), std::nullopt);
 }
 
 TEST(CountTokens, CountsTheEntriesOrGivesNothing) {

@@ -1,0 +1,193 @@
+// The page host's stand-in runtime: the real engine with the small test model
+// hears jfk.wav as its microphone when the hotkey is pressed through the
+// host's input, delivers into the window in front or to the page's armed
+// route, and model downloads reach a loopback server.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+import puppeteer from 'puppeteer-core';
+
+const PAGE_HOST = process.env.SPRELO_PAGE_HOST;
+const CHROMIUM = process.env.SPRELO_CHROMIUM ?? '/usr/bin/chromium';
+const ASSETS = process.env.SPRELO_ASSETS ?? fileURLToPath(new URL('../../../shared/assets', import.meta.url));
+const MODEL = join(ASSETS, 'models/random-s64-l1.en.bin');
+const JFK = join(ASSETS, 'audio/jfk.wav');
+const MODEL_PATH = '/ggerganov/whisper.cpp/resolve/main/ggml-tiny.bin';
+const missing = [MODEL, JFK].filter((path) => !existsSync(path));
+const skip = missing.length > 0 ? `test data not found: ${missing.join(', ')}` : false;
+
+let dir;
+let host;
+let origin;
+let browser;
+let modelServer;
+const served = randomBytes(300_000);
+const lines = [];
+const waiters = [];
+
+// Resolves with the first line of the host's output, from index `from` on,
+// that `match` accepts.
+function hostLine(match, from = 0, ms = 60000) {
+  return new Promise((resolve, reject) => {
+    const found = lines.slice(from).find(match);
+    if (found !== undefined) return resolve(found);
+    const timer = setTimeout(() => reject(new Error(`the page host never said it (${match})`)), ms);
+    waiters.push({ match, resolve: (line) => { clearTimeout(timer); resolve(line); } });
+  });
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Holds the hotkey for a while; resolves with the output's length at the press.
+async function dictate(holdMs = 1500) {
+  const from = lines.length;
+  host.stdin.write('press\n');
+  await hostLine((line) => line.startsWith('pill listening '), from);
+  await pause(holdMs);
+  host.stdin.write('release\n');
+  return from;
+}
+
+before(async () => {
+  if (skip) return;
+  assert.ok(PAGE_HOST, 'SPRELO_PAGE_HOST names the page host program');
+  dir = mkdtempSync(join(tmpdir(), 'sprelo-host-'));
+  writeFileSync(join(dir, 'served.bin'), served);
+  // The model host, sending the file in four pieces a little apart so that
+  // the download reports its progress on the way.
+  modelServer = http.createServer(async (request, response) => {
+    if (request.url !== MODEL_PATH) {
+      response.statusCode = 404;
+      return response.end();
+    }
+    response.setHeader('Content-Length', served.length);
+    const piece = served.length / 4;
+    for (let i = 0; i < 4; i += 1) {
+      response.write(served.subarray(i * piece, (i + 1) * piece));
+      await pause(150);
+    }
+    response.end();
+  });
+  await new Promise((resolve) => modelServer.listen(0, '127.0.0.1', resolve));
+  const modelHost = `http://127.0.0.1:${modelServer.address().port}`;
+
+  const dataDir = join(dir, 'data');
+  host = spawn(
+    PAGE_HOST,
+    [dataDir, '--model', MODEL, '--wav', JFK, '--model-host', modelHost],
+    { stdio: ['pipe', 'pipe', 'ignore'] },
+  );
+  createInterface({ input: host.stdout }).on('line', (line) => {
+    lines.push(line);
+    for (const waiter of [...waiters]) {
+      if (waiter.match(line)) {
+        waiters.splice(waiters.indexOf(waiter), 1);
+        waiter.resolve(line);
+      }
+    }
+  });
+  origin = (await hostLine((line) => line.startsWith('origin '))).slice('origin '.length);
+  await hostLine((line) => line === 'live');
+  browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  host?.stdin.end();
+  if (host && host.exitCode === null) await new Promise((resolve) => host.on('exit', resolve));
+  modelServer?.closeAllConnections();
+  modelServer?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+// The settings page with its event stream open.
+async function openSettings() {
+  const streams = lines.filter((line) => line === 'stream').length;
+  const page = await browser.newPage();
+  await page.goto(origin + '/', { waitUntil: 'load' });
+  while (lines.filter((line) => line === 'stream').length <= streams) await pause(50);
+  return page;
+}
+
+test('a press and release dictate the WAV file into the window in front, as history keeps it', { skip }, async () => {
+  host.stdin.write('front other\n');
+  const from = await dictate();
+  const delivered = (await hostLine((line) => line.startsWith('delivered '), from)).slice('delivered '.length);
+  assert.notEqual(delivered, '');
+  const history = JSON.parse(readFileSync(join(dir, 'data', 'history.json'), 'utf8'));
+  assert.equal(JSON.stringify(history).includes(JSON.stringify(delivered)), true, JSON.stringify(history));
+});
+
+test('with the settings window in front, an armed route takes the press or the dictation as an event', { skip }, async () => {
+  host.stdin.write('front own\n');
+  const page = await openSettings();
+  const routes = [
+    { arm: 'arm_try_it', event: 'try-it-result', keys: ['language', 'text'] },
+    { arm: 'arm_self_test', event: 'self-test-result', keys: ['code', 'text'] },
+  ];
+  for (const { arm, event, keys } of routes) {
+    await page.evaluate((name) => {
+      window.__heard = new Promise((resolve) => window.sprelo.listen(name, resolve));
+    }, event);
+    await page.evaluate((command) => window.sprelo.invoke(command, { on: true }), arm);
+    const from = await dictate();
+    const heard = await page.evaluate(() => window.__heard);
+    assert.deepEqual(Object.keys(heard).sort(), keys, event);
+    assert.equal(typeof heard.text, 'string', event);
+    assert.equal(lines.slice(from).some((line) => line.startsWith('delivered ')), false, event);
+  }
+  // The first-run guide's hotkey step: the press is reported, nothing recorded.
+  await page.evaluate(() => {
+    window.__heard = new Promise((resolve) => window.sprelo.listen('hotkey-test-fired', resolve));
+  });
+  await page.evaluate(() => window.sprelo.invoke('arm_hotkey_test', { on: true }));
+  host.stdin.write('press shift\n');
+  assert.deepEqual(await page.evaluate(() => window.__heard), { shifted: true });
+  host.stdin.write('release\n');
+  await page.evaluate(() => window.sprelo.invoke('arm_hotkey_test', { on: false }));
+  await page.close();
+});
+
+test('a voice note of the WAV file is written by the engine', { skip }, async () => {
+  const page = await openSettings();
+  const note = await page.evaluate((path) => window.sprelo.invoke('voice_note_write', { path, slot: 1 }), JFK);
+  assert.equal(typeof note.text, 'string');
+  assert.equal(note.truncated, false);
+  await page.close();
+});
+
+test('a model download comes from the loopback model host with progress on the way', { skip }, async () => {
+  const from = lines.length;
+  host.stdin.write('serve whisper-nope /nowhere\n');
+  assert.equal(
+    await hostLine((line) => line.includes('served whisper-nope'), from),
+    'not served whisper-nope: no catalog model whisper-nope',
+  );
+  host.stdin.write(`serve whisper-tiny ${join(dir, 'served.bin')}\n`);
+  await hostLine((line) => line.includes('served whisper-tiny'), from);
+  const page = await openSettings();
+  await page.evaluate(() => {
+    window.__progress = [];
+    window.sprelo.listen('model-download-progress', (payload) => window.__progress.push(payload));
+    window.__done = new Promise((resolve) => window.sprelo.listen('model-download-done', resolve));
+  });
+  assert.equal(await page.evaluate(() => window.sprelo.invoke('download_model', { id: 'whisper-tiny' })), null);
+  const done = await page.evaluate(() => window.__done);
+  assert.deepEqual(done, { id: 'whisper-tiny', ok: true, error: null, selectable: false });
+  const progress = await page.evaluate(() => window.__progress);
+  assert.ok(progress.length > 0);
+  assert.equal(progress.at(-1).total, served.length);
+  assert.deepEqual(readFileSync(join(dir, 'data', 'models', 'ggml-tiny.bin')), served);
+  await page.close();
+});

@@ -89,7 +89,8 @@ AppInfo get_app_info(const std::filesystem::path& data_dir, System& system) {
   info.platform = "windows";
   info.region = user_locale_name(system);
   const std::optional<std::filesystem::path> program = executable_path();
-  info.local_cleanup_unavailable = local_cleanup_unavailable(program ? program->parent_path() : std::filesystem::path());
+  info.local_cleanup_unavailable =
+      local_cleanup_unavailable(program ? program->parent_path() : std::filesystem::path());
   return info;
 }
 

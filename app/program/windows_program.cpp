@@ -58,6 +58,9 @@ struct RuntimeParts {
   AudioHost& microphone;
 };
 
+// The runtime thread's hidden window and its message loop.
+std::shared_ptr<EventLoop> open_runtime_loop() { return open_runtime_window_loop(); }
+
 // Everything the program is made of beside the shell; it lives until the
 // process ends, so every reference handed out stays good on every thread.
 struct Program {
@@ -71,12 +74,16 @@ struct Program {
   AppSlots& slots = app_slots();
   RuntimeParts parts;
   std::unique_ptr<Tray> tray;  // made with the shell
-  SettingsApplier applier{{home, *dialogs, *system, slots,
-                           [this](PillShows shows, std::int32_t scale) { parts.pill.set_overlay_options(shows, scale); },
-                           [this](WebShell&) { tray->refresh_tray(); }}};
+  SettingsApplier applier{
+      {home, *dialogs, *system, slots, overlay_options(), [this](WebShell&) { tray->refresh_tray(); }}};
   RestartServices restart{*system, slots, package_family_name(), executable_path(), windows_explorer_path(), std::cerr};
   TaskRuntime tasks;
   std::shared_ptr<CommandTable> table = std::make_shared<CommandTable>();
+
+  // Where the shell and the settings set the pill's options, from the main thread.
+  std::function<void(PillShows shows, std::int32_t scale_percent)> overlay_options() {
+    return [this](PillShows shows, std::int32_t scale) { parts.pill.set_overlay_options(shows, scale); };
+  }
 
   // The command table and the tray once the shell exists, before its set-up.
   void take_shell(WebShell& shell) {
@@ -112,7 +119,7 @@ struct Program {
                          .on_hotkey_live = [this] { tray->on_hotkey_live(); },
                          .on_runtime_ended = [this](std::string reason) { tray->on_runtime_ended(std::move(reason)); },
                          .job_guard_status = slots.job_guard_status(),
-                         .desktop = {.open_event_loop = [] { return std::shared_ptr<EventLoop>(open_runtime_window_loop()); },
+                         .desktop = {.open_event_loop = open_runtime_loop,
                                      .pill = parts.runtime_pill,
                                      .desktop = *parts.desktop,
                                      .secure_field = parts.secure_field,
@@ -128,7 +135,7 @@ struct Program {
   SetupServices setup_services() {
     return {.data_dir = home,
             .slots = slots,
-            .set_overlay_options = [this](PillShows shows, std::int32_t scale) { parts.pill.set_overlay_options(shows, scale); },
+            .set_overlay_options = overlay_options(),
             .set_theme_change_callback = [this](std::function<void()> callback) {
               parts.pill.set_theme_change_callback(std::move(callback));
             },

@@ -6,7 +6,9 @@
 // read just before the text is handed to delivery. Timed per dictation: the
 // rest outside whisper (its decode and its voice-activity check), which has a
 // budget of 10 ms; printed beside it the total, the decode, the check, and
-// the part outside the decode alone.
+// the part outside the decode alone. The same with the English test model of
+// the end-to-end scenarios, which scripts/wine-e2e --bench sets beside the
+// whole program's release to text in Notepad under Wine.
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +47,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::filesystem::path ASSETS = SPRELO_ASSETS_DIR;
 const std::filesystem::path JFK = ASSETS / "audio/jfk.wav";
-const std::filesystem::path MODEL = ASSETS / "models/random-tiny-shaped.bin";
+const std::filesystem::path TINY_SHAPED_MODEL = ASSETS / "models/random-tiny-shaped.bin";
+const std::filesystem::path ENGLISH_TEST_MODEL = ASSETS / "models/random-s64-l1.en.bin";
 constexpr std::uint32_t WRITER_PROCESS = 4242;
 
 class QuietPill final : public sprelo::RuntimePill {
@@ -93,11 +96,11 @@ std::vector<float> jfk_48k_stereo(std::size_t seconds) {
 // A runtime as a user has it, live on its own thread, in a data directory of its own.
 class Rig {
  public:
-  Rig() {
+  explicit Rig(const std::filesystem::path& model) {
     std::random_device random;
     dir_ = std::filesystem::temp_directory_path() / std::format("sprelo-release-to-delivery-{}", random());
     sprelo::Settings settings = sprelo::default_settings();
-    settings.model = MODEL.string();
+    settings.model = model.string();
     settings.stt_threads = 4;
     settings.cpu_benchmark_ms = 1000;
     (void)sprelo::write_settings(settings, dir_);
@@ -180,14 +183,14 @@ class Rig {
 
 double ms(Clock::duration time) { return std::chrono::duration<double, std::milli>(time).count(); }
 
-void BM_ReleaseToDelivery(benchmark::State& state) {
+void release_to_delivery(benchmark::State& state, const std::filesystem::path& model) {
   const auto seconds = static_cast<std::size_t>(state.range(0));
   const std::vector<float> stereo = jfk_48k_stereo(seconds);
-  if (stereo.empty() || !std::filesystem::exists(MODEL)) {
+  if (stereo.empty() || !std::filesystem::exists(model)) {
     state.SkipWithError("test data not found under " + ASSETS.string());
     return;
   }
-  Rig rig;
+  Rig rig(model);
   if (!rig.live()) {
     state.SkipWithError("the runtime did not start: " + rig.error());
     return;
@@ -219,7 +222,15 @@ void BM_ReleaseToDelivery(benchmark::State& state) {
   state.counters["around_pipeline_ms"] = average(total - pipeline);
   state.SetLabel(seconds == 0 ? "jfk.wav" : std::format("jfk.wav's first {} s", seconds));
 }
+void BM_ReleaseToDelivery(benchmark::State& state) { release_to_delivery(state, TINY_SHAPED_MODEL); }
 BENCHMARK(BM_ReleaseToDelivery)->Arg(0)->Arg(5)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReleaseToDeliveryEnglishTestModel(benchmark::State& state) { release_to_delivery(state, ENGLISH_TEST_MODEL); }
+BENCHMARK(BM_ReleaseToDeliveryEnglishTestModel)
+    ->Arg(0)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

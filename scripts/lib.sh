@@ -102,7 +102,7 @@ sprelo_wine_session_end() {
 # The libraries of the Windows build: name, source archive, and a revision of
 # how it is built (raised when the recipe in scripts/windows-deps changes).
 SPRELO_WINDOWS_LIBRARIES=(
-  "whisper whisper.cpp-1.9.3-50-g233fe1fc9.tar.xz 1"
+  "whisper whisper.cpp-1.9.3-50-g233fe1fc9.tar.xz 2"
   "icu icu-common-78.3.tar.xz 1"
   "curl curl_8.21.0.orig.tar.gz 1"
   "opus opus_1.6.1.orig.tar.xz 1"

@@ -4,18 +4,13 @@
 // route, and model downloads reach a loopback server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import http from 'node:http';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createInterface } from 'node:readline';
-import puppeteer from 'puppeteer-core';
+import { Host, until } from './lib/host.mjs';
 
-const PAGE_HOST = process.env.SPRELO_PAGE_HOST;
-const CHROMIUM = process.env.SPRELO_CHROMIUM ?? '/usr/bin/chromium';
 const ASSETS = process.env.SPRELO_ASSETS ?? fileURLToPath(new URL('../../../shared/assets', import.meta.url));
 const MODEL = join(ASSETS, 'models/random-s64-l1.en.bin');
 const JFK = join(ASSETS, 'audio/jfk.wav');
@@ -23,43 +18,28 @@ const MODEL_PATH = '/ggerganov/whisper.cpp/resolve/main/ggml-tiny.bin';
 const missing = [MODEL, JFK].filter((path) => !existsSync(path));
 const skip = missing.length > 0 ? `test data not found: ${missing.join(', ')}` : false;
 
-let dir;
 let host;
-let origin;
-let browser;
 let modelServer;
 const served = randomBytes(300_000);
-const lines = [];
-const waiters = [];
 
 // Resolves with the first line of the host's output, from index `from` on,
-// that `match` accepts.
-function hostLine(match, from = 0, ms = 60000) {
-  return new Promise((resolve, reject) => {
-    const found = lines.slice(from).find(match);
-    if (found !== undefined) return resolve(found);
-    const timer = setTimeout(() => reject(new Error(`the page host never said it (${match})`)), ms);
-    waiters.push({ match, resolve: (line) => { clearTimeout(timer); resolve(line); } });
-  });
-}
+// that `match` accepts; the engine may take its time.
+const hostLine = (match, from = 0) => host.line(match, from, 60000);
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Holds the hotkey for a while; resolves with the output's length at the press.
 async function dictate(holdMs = 1500) {
-  const from = lines.length;
-  host.stdin.write('press\n');
+  const from = host.lines.length;
+  host.send('press');
   await hostLine((line) => line.startsWith('pill listening '), from);
   await pause(holdMs);
-  host.stdin.write('release\n');
+  host.send('release');
   return from;
 }
 
 before(async () => {
   if (skip) return;
-  assert.ok(PAGE_HOST, 'SPRELO_PAGE_HOST names the page host program');
-  dir = mkdtempSync(join(tmpdir(), 'sprelo-host-'));
-  writeFileSync(join(dir, 'served.bin'), served);
   // The model host, sending the file in four pieces a little apart so that
   // the download reports its progress on the way.
   modelServer = http.createServer(async (request, response) => {
@@ -78,59 +58,39 @@ before(async () => {
   await new Promise((resolve) => modelServer.listen(0, '127.0.0.1', resolve));
   const modelHost = `http://127.0.0.1:${modelServer.address().port}`;
 
-  const dataDir = join(dir, 'data');
-  host = spawn(
-    PAGE_HOST,
-    [dataDir, '--model', MODEL, '--wav', JFK, '--model-host', modelHost],
-    { stdio: ['pipe', 'pipe', 'ignore'] },
-  );
-  createInterface({ input: host.stdout }).on('line', (line) => {
-    lines.push(line);
-    for (const waiter of [...waiters]) {
-      if (waiter.match(line)) {
-        waiters.splice(waiters.indexOf(waiter), 1);
-        waiter.resolve(line);
-      }
-    }
+  host = await Host.start(null, {
+    args: ['--model', MODEL, '--wav', JFK, '--model-host', modelHost],
+    files: { 'served/served.bin': served },
+    stderr: 'ignore',
   });
-  origin = (await hostLine((line) => line.startsWith('origin '))).slice('origin '.length);
   await hostLine((line) => line === 'live');
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--no-first-run'],
-  });
 });
 
 after(async () => {
-  await browser?.close();
-  host?.stdin.end();
-  if (host && host.exitCode === null) await new Promise((resolve) => host.on('exit', resolve));
+  await host?.close();
   modelServer?.closeAllConnections();
   modelServer?.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 // The settings page with its event stream open.
 async function openSettings() {
-  const streams = lines.filter((line) => line === 'stream').length;
-  const page = await browser.newPage();
-  await page.goto(origin + '/', { waitUntil: 'load' });
-  while (lines.filter((line) => line === 'stream').length <= streams) await pause(50);
+  const streams = host.streams();
+  const page = await host.open({ ready: false });
+  await until(() => host.streams() > streams, 60000);
   return page;
 }
 
 test('a press and release dictate the WAV file into the window in front, as history keeps it', { skip }, async () => {
-  host.stdin.write('front other\n');
+  host.send('front other');
   const from = await dictate();
   const delivered = (await hostLine((line) => line.startsWith('delivered '), from)).slice('delivered '.length);
   assert.notEqual(delivered, '');
-  const history = JSON.parse(readFileSync(join(dir, 'data', 'history.json'), 'utf8'));
+  const history = JSON.parse(readFileSync(join(host.dataDir, 'history.json'), 'utf8'));
   assert.equal(JSON.stringify(history).includes(JSON.stringify(delivered)), true, JSON.stringify(history));
 });
 
 test('with the settings window in front, an armed route takes the press or the dictation as an event', { skip }, async () => {
-  host.stdin.write('front own\n');
+  host.send('front own');
   const page = await openSettings();
   const routes = [
     { arm: 'arm_try_it', event: 'try-it-result', keys: ['language', 'text'] },
@@ -145,16 +105,16 @@ test('with the settings window in front, an armed route takes the press or the d
     const heard = await page.evaluate(() => window.__heard);
     assert.deepEqual(Object.keys(heard).sort(), keys, event);
     assert.equal(typeof heard.text, 'string', event);
-    assert.equal(lines.slice(from).some((line) => line.startsWith('delivered ')), false, event);
+    assert.equal(host.lines.slice(from).some((line) => line.startsWith('delivered ')), false, event);
   }
   // The first-run guide's hotkey step: the press is reported, nothing recorded.
   await page.evaluate(() => {
     window.__heard = new Promise((resolve) => window.sprelo.listen('hotkey-test-fired', resolve));
   });
   await page.evaluate(() => window.sprelo.invoke('arm_hotkey_test', { on: true }));
-  host.stdin.write('press shift\n');
+  host.send('press shift');
   assert.deepEqual(await page.evaluate(() => window.__heard), { shifted: true });
-  host.stdin.write('release\n');
+  host.send('release');
   await page.evaluate(() => window.sprelo.invoke('arm_hotkey_test', { on: false }));
   await page.close();
 });
@@ -168,13 +128,13 @@ test('a voice note of the WAV file is written by the engine', { skip }, async ()
 });
 
 test('a model download comes from the loopback model host with progress on the way', { skip }, async () => {
-  const from = lines.length;
-  host.stdin.write('serve whisper-nope /nowhere\n');
+  const from = host.lines.length;
+  host.send('serve whisper-nope /nowhere');
   assert.equal(
     await hostLine((line) => line.includes('served whisper-nope'), from),
     'not served whisper-nope: no catalog model whisper-nope',
   );
-  host.stdin.write(`serve whisper-tiny ${join(dir, 'served.bin')}\n`);
+  host.send(`serve whisper-tiny ${join(host.dataDir, 'served', 'served.bin')}`);
   await hostLine((line) => line.includes('served whisper-tiny'), from);
   const page = await openSettings();
   await page.evaluate(() => {
@@ -188,6 +148,6 @@ test('a model download comes from the loopback model host with progress on the w
   const progress = await page.evaluate(() => window.__progress);
   assert.ok(progress.length > 0);
   assert.equal(progress.at(-1).total, served.length);
-  assert.deepEqual(readFileSync(join(dir, 'data', 'models', 'ggml-tiny.bin')), served);
+  assert.deepEqual(readFileSync(join(host.dataDir, 'models', 'ggml-tiny.bin')), served);
   await page.close();
 });

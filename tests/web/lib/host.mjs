@@ -47,8 +47,10 @@ export async function until(condition, ms = 10000) {
 
 export class Host {
   // Starts the page host over a fresh data directory holding `settings`
-  // (none: no settings file), with the host's options `args`, and opens the browser.
-  static async start(settings, { args = [], files = {} } = {}) {
+  // (none: no settings file), with the host's options `args`, and opens the
+  // browser; `stderr` is where the host's standard error goes ('ignore' drops
+  // a speech engine's chatter).
+  static async start(settings, { args = [], files = {}, stderr = 'inherit' } = {}) {
     assert.ok(PAGE_HOST, 'SPRELO_PAGE_HOST names the page host program');
     const host = new Host();
     host.dataDir = mkdtempSync(join(tmpdir(), 'sprelo-web-'));
@@ -56,7 +58,7 @@ export class Host {
     for (const [path, bytes] of Object.entries(files)) host.writeFile(path, bytes);
     host.lines = [];
     host.waiters = [];
-    host.process = spawn(PAGE_HOST, [host.dataDir, ...args], { stdio: ['pipe', 'pipe', 'inherit'] });
+    host.process = spawn(PAGE_HOST, [host.dataDir, ...args], { stdio: ['pipe', 'pipe', stderr] });
     createInterface({ input: host.process.stdout }).on('line', (line) => {
       host.lines.push(line);
       for (const waiter of [...host.waiters]) {
@@ -81,9 +83,14 @@ export class Host {
     return new Promise((resolve, reject) => {
       const found = this.lines.slice(from).find(match);
       if (found !== undefined) return resolve(found);
-      const timer = setTimeout(() => reject(new Error('the page host never said it')), ms);
+      const timer = setTimeout(() => reject(new Error(`the page host never said it (${match})`)), ms);
       this.waiters.push({ match, resolve: (line) => { clearTimeout(timer); resolve(line); } });
     });
+  }
+
+  // How many event streams the pages have opened so far.
+  streams() {
+    return this.lines.filter((line) => line === 'stream').length;
   }
 
   // The commands called since output line `from`.
@@ -124,28 +131,34 @@ export class Host {
   }
 
   // The settings page (or `path`), loaded and with its first load finished;
-  // every page error, console error and failed request lands in `problems`.
+  // every page error, console error and failed request lands in `problems`,
+  // and with `strict` every console warning and answer of HTTP 400 or above too.
   // `prepare` runs on the new page before it loads.
-  async open({ path = '/', language = 'en-US', width = 760, height = 600, ready = true, prepare } = {}) {
+  async open({ path = '/', language = 'en-US', width = 760, height = 600, ready = true, strict = false, prepare } = {}) {
     const page = await this.browser.newPage();
     if (prepare) await prepare(page);
     const problems = [];
     page.on('console', (message) => {
-      if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+      if (message.type() === 'error' || (strict && message.type() === 'warn')) problems.push(`console: ${message.text()}`);
     });
     page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
     page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
+    if (strict) {
+      page.on('response', (response) => {
+        if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+      });
+    }
     await page.setViewport({ width, height });
     await page.evaluateOnNewDocument((lang) => {
       Object.defineProperty(navigator, 'languages', { get: () => [lang] });
       Object.defineProperty(navigator, 'language', { get: () => lang });
     }, language);
-    const streams = this.lines.filter((line) => line === 'stream').length;
+    const streams = this.streams();
     await page.goto(this.origin + path, { waitUntil: 'load' });
     if (ready) {
       // Loaded: the meta line names the settings file, or says the load failed.
       await page.waitForFunction(() => /settings\.json|:/.test(document.getElementById('meta').textContent));
-      await until(() => this.lines.filter((line) => line === 'stream').length > streams);
+      await until(() => this.streams() > streams);
     }
     page.problems = problems;
     return page;

@@ -16,12 +16,14 @@ SPRELO_WINDOWS_CACHE="${SPRELO_WINDOWS_CACHE:-$SPRELO_CACHE/windows}"
 SPRELO_WINE_PREFIX="$SPRELO_WINDOWS_CACHE/wine"
 SPRELO_WINDOWS_SOURCES="${SPRELO_SHARED:+$SPRELO_SHARED/windows-src}"
 SPRELO_WINDOWS_BUILD="${SPRELO_WINDOWS_BUILD:-$SPRELO_REPO/build/win64}"
+# The compiler cache of every clone on this machine (see scripts/env).
+SPRELO_CCACHE_DIR="${SPRELO_CCACHE_DIR:-$SPRELO_CACHE/ccache}"
 # Debian keeps the Wine server out of the search path.
 SPRELO_WINESERVER=/usr/lib/x86_64-linux-gnu/wine/wineserver
 
 # Everything the build, the tests and the benchmarks need, from Debian sid.
 SPRELO_PACKAGES=(
-  g++ cmake ninja-build pkgconf
+  g++ cmake ninja-build pkgconf ccache
   libwhisper-dev libggml-dev llama.cpp-tools libminiaudio-dev
   nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libssl-dev
   libopus-dev libogg-dev libbrotli-dev

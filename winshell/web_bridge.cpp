@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text/ascii.h"
+#include "core/text/strict_json.h"
 
 namespace sprelo {
 namespace {
@@ -98,6 +99,22 @@ std::string json_or_null(std::string_view text) {
   return Json::accept(text) ? Json::parse(text).dump() : std::string("null");
 }
 
+// The page's message with every array and object nested deeper than the
+// arguments' reader takes left out while it is parsed. The parse itself
+// keeps no call stack, but what follows it (writing the arguments out again)
+// recurses; cut there, the arguments still nest one level deeper than the
+// reader takes, so it refuses them with the same fault at the same place as
+// any other over-deep arguments.
+Json parse_page_message(std::string_view text) {
+  // The message is one level, its arguments the next.
+  constexpr int deepest_kept = JSON_MAX_DEPTH + 1;
+  const auto keep = [](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    return !opens || depth <= deepest_kept;
+  };
+  return Json::parse(text, keep, false);
+}
+
 }  // namespace
 
 std::string_view bridge_script() { return BRIDGE_SCRIPT; }
@@ -108,7 +125,8 @@ std::string origin_of(std::string_view url) {
   const std::string scheme = ascii_lower_case(url.substr(0, scheme_end));
   if (scheme != "http" && scheme != "https") return {};
   const std::string_view rest = url.substr(scheme_end + 3);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  // Browsers end the authority of an http(s) address at a backslash too.
+  std::string_view authority = rest.substr(0, rest.find_first_of("/\\?#"));
   // Credentials before the host belong to no origin.
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   if (authority.empty()) return {};
@@ -138,7 +156,7 @@ BridgeHost::BridgeHost(std::string own_origin, IpcHandler handler, ShellPermits 
 bool BridgeHost::receive(const std::string& window, std::string_view source, std::string_view message_json,
                          Reply reply, std::span<const std::string> dropped_paths) {
   if (window != MAIN_WINDOW || origin_of(source) != own_origin_) return false;
-  const Json message = Json::parse(message_json, nullptr, false);
+  const Json message = parse_page_message(message_json);
   if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) return false;
   const std::string kind = message["kind"];
 

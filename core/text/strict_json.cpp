@@ -9,9 +9,6 @@
 
 namespace sprelo {
 
-// Deep enough for any store; shallow enough that hostile nesting cannot exhaust the stack.
-constexpr int MAX_DEPTH = 128;
-
 class JsonParser {
  public:
   JsonParser(std::string_view text, DuplicateKeys duplicates) : text_(text), duplicates_(duplicates) {}
@@ -67,7 +64,7 @@ class JsonParser {
     const JsonPosition start = here();
     const char c = peek();
     if (c == '{' || c == '[') {
-      if (depth >= MAX_DEPTH) return fail("recursion limit exceeded");
+      if (depth >= JSON_MAX_DEPTH) return fail("recursion limit exceeded");
       return c == '{' ? parse_object(depth + 1) : parse_array(depth + 1);
     }
     if (c == '"') {

@@ -69,8 +69,13 @@ enum class DuplicateKeys : std::uint8_t {
   LastWins,  // the later value replaces the earlier one
 };
 
+// How deep arrays and objects may nest: deep enough for any store, shallow
+// enough that hostile nesting cannot exhaust the stack.
+inline constexpr int JSON_MAX_DEPTH = 128;
+
 // Parses exactly one JSON value; only space, tab, line feed and carriage return
-// may follow it. Strings must be valid UTF-8, nesting is limited to 128 levels.
+// may follow it. Strings must be valid UTF-8, nesting is limited to
+// JSON_MAX_DEPTH levels.
 // Every error reads "{message} at line {} column {}".
 std::expected<JsonValue, std::string> parse_json(std::string_view text, DuplicateKeys duplicates);
 

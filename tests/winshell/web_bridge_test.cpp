@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/text/strict_json.h"
 
 namespace sprelo {
 namespace {
@@ -22,6 +25,9 @@ TEST(OriginOf, KeepsSchemeHostAndPortOfHttpAddresses) {
       {"https://sprelo.localhost", "https://sprelo.localhost"},
       {"http://sprelo.localhost.example.com/", "http://sprelo.localhost.example.com"},
       {"http://user@evil.example/", "http://evil.example"},
+      // A backslash ends the authority, as browsers read it.
+      {"http://evil.example\\@sprelo.localhost/", "http://evil.example"},
+      {"http://evil.example\\.sprelo.localhost/", "http://evil.example"},
       {"file:///C:/Users/me/index.html", ""},
       {"about:blank", ""},
       {"data:text/html,hi", ""},
@@ -46,8 +52,9 @@ TEST(PathOf, IsThePathWithoutQueryOrFragment) {
   for (const auto& c : cases) EXPECT_EQ(path_of(c.url), c.path) << c.url;
 }
 
-// A bridge host over a handler that knows "echo" (answers its arguments) and
-// "fail" (answers an error), with a reply that records what it sends back.
+// A bridge host over a handler that knows "echo" (answers its arguments),
+// "fail" (answers an error) and "read" (answers the strict reader's fault of
+// its arguments, or null), with a reply that records what it sends back.
 struct Rig {
   std::vector<std::string> delivered;
   std::vector<IpcCall> calls;
@@ -56,6 +63,10 @@ struct Rig {
                     calls.push_back(call);
                     if (call.command == "echo") resolve(true, call.args_json);
                     else if (call.command == "fail") resolve(false, "settings: broken");
+                    else if (call.command == "read") {
+                      const auto read = parse_json(call.args_json, DuplicateKeys::LastWins);
+                      resolve(read.has_value(), read ? "null" : read.error());
+                    }
                     else return false;
                     return true;
                   },
@@ -124,6 +135,32 @@ TEST(BridgeHost, RefusesOtherWindowsOtherOriginsAndStrangeMessages) {
     EXPECT_FALSE(rig.receive(c.window, c.source, c.message)) << c.window << " " << c.source << " " << c.message;
     EXPECT_TRUE(rig.calls.empty());
     EXPECT_TRUE(rig.delivered.empty());
+  }
+}
+
+// A "read" call whose arguments nest `depth` levels deep, as arrays or as objects.
+std::string nested_call(std::size_t depth, bool objects) {
+  std::string args;
+  args.reserve(depth * 6);
+  for (std::size_t i = 0; i < depth; ++i) args += objects ? R"({"a":)" : "[";
+  for (std::size_t i = 0; i < depth; ++i) args += objects ? "}" : "]";
+  if (objects) args.replace(args.size() - depth - 5, 5, "{");  // the innermost object is empty
+  return R"({"kind":"invoke","id":7,"cmd":"read","args":)" + args + "}";
+}
+
+TEST(BridgeHost, ArgumentsNestedTooDeepAnswerTheReadersFaultHoweverDeep) {
+  for (const bool objects : {false, true}) {
+    SCOPED_TRACE(objects ? "objects" : "arrays");
+    const auto answer = [&](std::size_t depth) {
+      Rig rig;
+      EXPECT_TRUE(rig.receive("main", "http://sprelo.localhost/", nested_call(depth, objects))) << depth;
+      return rig.delivered.size() == 1 ? rig.delivered[0] : std::string("no answer");
+    };
+    const auto deepest_read = static_cast<std::size_t>(JSON_MAX_DEPTH);
+    EXPECT_EQ(answer(deepest_read), R"({"kind":"answer","id":7,"ok":true,"value":null})");
+    const std::string refused = answer(deepest_read + 1);
+    EXPECT_NE(refused.find("recursion limit exceeded at line 1 column "), std::string::npos) << refused;
+    for (const std::size_t depth : {5'000u, 10'000u, 1'000'000u}) EXPECT_EQ(answer(depth), refused) << depth;
   }
 }
 

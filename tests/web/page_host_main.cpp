@@ -24,7 +24,8 @@
 //
 // Lines on the standard output:
 //   origin {url}           once serving; every other line may come after it
-//   call {command}         each call the handler takes
+//   call {command}         each call the handler takes, the name with backslashes
+//                          and control characters escaped ("\\", "\n", "\x1b")
 //   stream                 each page that opens its event stream
 //   event {name} {json}    each event sent to the pages
 //   log {message}          each line added to the diagnostic log, without its time
@@ -403,7 +404,7 @@ int run(const Options& options) {
   const auto pages = std::make_shared<PageHost>(
       web_content(context),
       [&commands](IpcCall call, IpcResolver resolve) {
-        say("call " + call.command);
+        say("call " + one_line(call.command));
         return commands(std::move(call), std::move(resolve));
       },
       [] { say("stream"); });

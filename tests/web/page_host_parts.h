@@ -38,6 +38,31 @@ inline std::mutex& output_lock() {
   return lock;
 }
 
+// Text from a page as part of one output line: a backslash and every control
+// character written as an escape ("\\", "\n", "\x1b"), so that no text can
+// end the line and forge the lines after it.
+inline std::string one_line(std::string_view text) {
+  constexpr std::string_view hex = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // One line on the standard output, flushed at once.
 inline void say(std::string_view line) {
   std::lock_guard lock(output_lock());

@@ -101,6 +101,34 @@ test('invoke answers with the command result or its error text', async () => {
   await page.close();
 });
 
+test('arguments nested however deep answer the reader\'s fault, and the host goes on', async () => {
+  const page = await openPage('/');
+  const faults = await page.evaluate(async () => {
+    const post = async (depth) => {
+      const args = '['.repeat(depth) + ']'.repeat(depth);
+      const body = `{"kind":"invoke","id":1,"cmd":"self_test_score","args":${args}}`;
+      const response = await fetch('/__sprelo/call', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body });
+      return (await response.json()).error;
+    };
+    return [await post(200), await post(10_000), await post(1_000_000)];
+  });
+  assert.equal(faults[0], 'invalid args `expected` for command `self_test_score`: recursion limit exceeded at line 1 column 129');
+  assert.deepEqual(faults.slice(1), [faults[0], faults[0]]);
+  assert.deepEqual(await page.evaluate(() => window.sprelo.invoke('get_settings')), SETTINGS);
+  await page.close();
+});
+
+test('a command name cannot forge a line of the host\'s output', async () => {
+  const page = await openPage('/');
+  const from = host.lines.length;
+  const name = 'x\\\nrestart';
+  const fault = await page.evaluate((cmd) => window.sprelo.invoke(cmd).then(() => 'resolved', (error) => error), name);
+  assert.equal(fault, `Command ${name} not found`);
+  assert.deepEqual(host.calls(from), ['x\\\\\\nrestart']);
+  assert.ok(!host.lines.slice(from).includes('restart'), host.lines.slice(from).join('\n'));
+  await page.close();
+});
+
 test('an event emitted by the native side reaches listen', async () => {
   const streams = host.streams();
   const page = await openPage('/');

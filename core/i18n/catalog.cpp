@@ -136,6 +136,10 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
      "The settings window cannot open: the Microsoft Edge WebView2 Runtime that draws it is missing or failed to "
      "start (error {error}).\n\nDictation and the tray icon keep working. Install the WebView2 Runtime from {url}, "
      "then open the settings again."},
+    {"webview.unavailable_manual",
+     "The user manual cannot open: the Microsoft Edge WebView2 Runtime that draws it is missing or failed to "
+     "start (error {error}).\n\nDictation and the tray icon keep working. Install the WebView2 Runtime from {url}, "
+     "then open the manual again."},
 });
 
 }  // namespace

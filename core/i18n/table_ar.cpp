@@ -91,7 +91,8 @@ extern const std::string_view ARABIC_UI_TABLE = R"json({
   "tray.tip.two": "Sprelo. مفتاح الاختصار: {lang}، Shift: {lang2}",
   "tray.tip.routed": "{base}. يُرسل إلى نقطة الاتصال الخاصة بك، خارج هذا الجهاز",
   "tray.tip.ended": "Sprelo. الإملاء لا يعمل: {reason}",
-  "webview.unavailable": "تعذّر فتح نافذة الإعدادات: بيئة تشغيل Microsoft Edge WebView2 التي تعرضها مفقودة أو تعذّر تشغيلها (الخطأ {error}).\n\nيستمر الإملاء وأيقونة علبة النظام في العمل. ثبّت بيئة تشغيل WebView2 من {url}، ثم افتح الإعدادات مرة أخرى."
+  "webview.unavailable": "تعذّر فتح نافذة الإعدادات: بيئة تشغيل Microsoft Edge WebView2 التي تعرضها مفقودة أو تعذّر تشغيلها (الخطأ {error}).\n\nيستمر الإملاء وأيقونة علبة النظام في العمل. ثبّت بيئة تشغيل WebView2 من {url}، ثم افتح الإعدادات مرة أخرى.",
+  "webview.unavailable_manual": "تعذّر فتح دليل المستخدم: بيئة تشغيل Microsoft Edge WebView2 التي تعرضه مفقودة أو تعذّر تشغيلها (الخطأ {error}).\n\nيستمر الإملاء وأيقونة علبة النظام في العمل. ثبّت بيئة تشغيل WebView2 من {url}، ثم افتح الدليل مرة أخرى."
 })json";
 
 }  // namespace sprelo

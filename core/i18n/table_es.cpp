@@ -88,7 +88,8 @@ extern const std::string_view SPANISH_UI_TABLE = R"json({
   "tray.tip.two": "Sprelo. Atajo: {lang}, Mayús: {lang2}",
   "tray.tip.routed": "{base}. Enviando a tu propio endpoint, fuera de este dispositivo",
   "tray.tip.ended": "Sprelo. El dictado no está funcionando: {reason}",
-  "webview.unavailable": "La ventana de ajustes no se puede abrir: falta el entorno de ejecución Microsoft Edge WebView2 que la muestra o no se ha podido iniciar (error {error}).\n\nEl dictado y el icono de la bandeja siguen funcionando. Instala el entorno de ejecución WebView2 desde {url} y vuelve a abrir los ajustes."
+  "webview.unavailable": "La ventana de ajustes no se puede abrir: falta el entorno de ejecución Microsoft Edge WebView2 que la muestra o no se ha podido iniciar (error {error}).\n\nEl dictado y el icono de la bandeja siguen funcionando. Instala el entorno de ejecución WebView2 desde {url} y vuelve a abrir los ajustes.",
+  "webview.unavailable_manual": "El manual de usuario no se puede abrir: falta el entorno de ejecución Microsoft Edge WebView2 que lo muestra o no se ha podido iniciar (error {error}).\n\nEl dictado y el icono de la bandeja siguen funcionando. Instala el entorno de ejecución WebView2 desde {url} y vuelve a abrir el manual."
 })json";
 
 }  // namespace sprelo

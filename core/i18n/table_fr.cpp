@@ -90,7 +90,8 @@ extern const std::string_view FRENCH_UI_TABLE = R"json({
   "tray.tip.two": "Sprelo. Raccourci : {lang}, Maj : {lang2}",
   "tray.tip.routed": "{base}. Envoi vers votre propre point d’accès, hors de cet appareil",
   "tray.tip.ended": "Sprelo. La dictée ne fonctionne pas : {reason}",
-  "webview.unavailable": "La fenêtre des réglages ne peut pas s'ouvrir\u00a0: le runtime Microsoft Edge WebView2 qui l'affiche est absent ou n'a pas pu démarrer (erreur {error}).\n\nLa dictée et l'icône de la zone de notification continuent de fonctionner. Installez le runtime WebView2 depuis {url}, puis rouvrez les réglages."
+  "webview.unavailable": "La fenêtre des réglages ne peut pas s'ouvrir\u00a0: le runtime Microsoft Edge WebView2 qui l'affiche est absent ou n'a pas pu démarrer (erreur {error}).\n\nLa dictée et l'icône de la zone de notification continuent de fonctionner. Installez le runtime WebView2 depuis {url}, puis rouvrez les réglages.",
+  "webview.unavailable_manual": "Le manuel d’utilisation ne peut pas s'ouvrir\u00a0: le runtime Microsoft Edge WebView2 qui l'affiche est absent ou n'a pas pu démarrer (erreur {error}).\n\nLa dictée et l'icône de la zone de notification continuent de fonctionner. Installez le runtime WebView2 depuis {url}, puis rouvrez le manuel."
 })json";
 
 }  // namespace sprelo

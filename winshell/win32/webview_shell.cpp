@@ -10,6 +10,7 @@
 #include <format>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/store/diagnostic_log.h"
@@ -134,11 +135,13 @@ struct WebViewShell::State {
     return false;
   }
 
-  // The user hears of it after the call that opened the window has returned,
-  // so that a message box never holds up the start.
-  void tell_unavailable(HRESULT result) {
-    post([this, result] {
-      dialogs.tell("Sprelo", webview_unavailable_message(static_cast<std::uint32_t>(result)), Dialogs::Icon::Error);
+  // The user hears of it, naming the window that was asked for, after the
+  // call that opened the window has returned, so that a message box never
+  // holds up the start.
+  void tell_unavailable(std::string label, HRESULT result) {
+    post([this, label = std::move(label), result] {
+      dialogs.tell("Sprelo", webview_unavailable_message(label, static_cast<std::uint32_t>(result)),
+                   Dialogs::Icon::Error);
     });
   }
 
@@ -147,8 +150,9 @@ struct WebViewShell::State {
     return found == windows.end() ? nullptr : found->second.get();
   }
 
-  // Starts WebView2 unless it runs or is starting; false when it cannot.
-  bool start_runtime() {
+  // Starts WebView2, for the window `label`, unless it runs or is starting;
+  // false when it cannot.
+  bool start_runtime(std::string_view label) {
     if (runtime != Runtime::Off) return true;
     const std::filesystem::path user_data = data_dir / "WebView2";
     std::error_code ignored;
@@ -163,7 +167,7 @@ struct WebViewShell::State {
     const EnvironmentStart start = start_webview2_environment(user_data.wstring(), handler.get());
     if (!check(start.result, "environment", start.detail)) {
       runtime = Runtime::Off;
-      tell_unavailable(start.result);
+      tell_unavailable(std::string(label), start.result);
       return false;
     }
     return true;
@@ -173,10 +177,12 @@ struct WebViewShell::State {
     if (SUCCEEDED(result) && created == nullptr) result = E_POINTER;
     if (!check(result, "environment")) {
       runtime = Runtime::Off;
-      std::vector<HWND> waiting;
-      for (const auto& [label, window] : windows) waiting.push_back(window->hwnd);
-      for (HWND hwnd : waiting) DestroyWindow(hwnd);
-      tell_unavailable(result);
+      std::vector<std::pair<std::string, HWND>> waiting;
+      for (const auto& [label, window] : windows) waiting.emplace_back(label, window->hwnd);
+      for (auto& [label, hwnd] : waiting) {
+        DestroyWindow(hwnd);
+        tell_unavailable(std::move(label), result);
+      }
       return;
     }
     environment = ComRef<wv2::ICoreWebView2Environment>::share(created);
@@ -189,7 +195,7 @@ struct WebViewShell::State {
   // The window cannot show its pages: it closes, and the user is told.
   void fail_window(const std::string& label, HRESULT result) {
     if (HostWindow* window = find(label)) DestroyWindow(window->hwnd);
-    tell_unavailable(result);
+    tell_unavailable(label, result);
   }
 
   void attach_controller(HostWindow& window) {
@@ -514,7 +520,7 @@ bool WebViewShell::has_window(std::string_view label) { return state_->find(labe
 
 bool WebViewShell::build_window(const WindowSpec& spec) {
   State& state = *state_;
-  if (state.find(spec.label) != nullptr || !state.start_runtime()) return false;
+  if (state.find(spec.label) != nullptr || !state.start_runtime(spec.label)) return false;
 
   auto window = std::make_unique<State::HostWindow>();
   window->state = &state;

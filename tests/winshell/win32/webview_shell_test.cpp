@@ -30,6 +30,7 @@ WebContent small_content() {
 }
 
 const WindowSpec MAIN_SPEC{"main", "index.html", "Sprelo", 760, 600, 520, 420, true, std::nullopt};
+const WindowSpec MANUAL_SPEC{"manual", "manual.html", "Sprelo manual", 900, 700, 520, 420, false, std::nullopt};
 
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,10 +54,20 @@ TEST(WebViewShell, WithoutARuntimeOpeningSettingsLogsAndTellsWhereToGetIt) {
   }
   const ScriptedDialogs::Shown told = dialogs.shown()[0];
   EXPECT_EQ(told, (ScriptedDialogs::Shown{ScriptedDialogs::Kind::Message, "Sprelo",
-                                           webview_unavailable_message(0x80070002u), Dialogs::Icon::Error}));
+                                           webview_unavailable_message("main", 0x80070002u), Dialogs::Icon::Error}));
+  EXPECT_NE(told.text.find("settings window"), std::string::npos);
   EXPECT_NE(told.text.find("0x80070002"), std::string::npos);
   EXPECT_NE(told.text.find(WEBVIEW2_RUNTIME_URL), std::string::npos);
   EXPECT_EQ(shell.native_window("main"), std::nullopt);
+
+  // The manual asked for is the window named.
+  EXPECT_FALSE(shell.build_window(MANUAL_SPEC));
+  shell.exit(0);
+  EXPECT_EQ(shell.run_event_loop(), 0);
+  ASSERT_EQ(dialogs.shown().size(), 3u);
+  EXPECT_EQ(dialogs.shown()[2].text, webview_unavailable_message("manual", 0x80070002u));
+  EXPECT_NE(dialogs.shown()[2].text.find("manual"), std::string::npos);
+  EXPECT_EQ(dialogs.shown()[2].text.find("settings"), std::string::npos);
 
   const TrayMenuEntry entries[] = {{TrayMenuEntry::Kind::Action, "open", "Open Sprelo", false},
                                    {TrayMenuEntry::Kind::Separator, "", "", false},

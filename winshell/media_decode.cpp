@@ -22,9 +22,11 @@ class MediaSession {
   bool apartment_;
 };
 
-// A format of 0 channels or 0 Hz is taken as 1.
-MediaAudioFormat usable(MediaAudioFormat format) {
-  return {std::max<std::uint32_t>(format.channels, 1), std::max<std::uint32_t>(format.sample_rate, 1)};
+// A format of 0 channels or 0 Hz is taken as 1; one wider than any recording
+// is refused before its samples are read.
+std::expected<MediaAudioFormat, std::string> usable(MediaAudioFormat format) {
+  if (auto refused = audio_format_refusal(format.channels, format.sample_rate)) return std::unexpected(*refused);
+  return MediaAudioFormat{std::max<std::uint32_t>(format.channels, 1), std::max<std::uint32_t>(format.sample_rate, 1)};
 }
 
 void append_pcm16(std::span<const std::uint8_t> bytes, std::vector<float>& samples) {
@@ -61,7 +63,9 @@ std::expected<DecodedAudio, std::string> decode_audio_file(MediaDecoder& decoder
   }
   auto format = reader.current_audio_format();
   if (!format) return std::unexpected(decoder.describe(format.error()));
-  MediaAudioFormat current = usable(*format);
+  auto first = usable(*format);
+  if (!first) return std::unexpected(first.error());
+  MediaAudioFormat current = *first;
 
   std::vector<float> samples;
   bool truncated = false;
@@ -71,7 +75,9 @@ std::expected<DecodedAudio, std::string> decode_audio_file(MediaDecoder& decoder
     if (read->flags & MEDIA_TYPE_CHANGED) {
       auto changed = reader.current_audio_format();
       if (!changed) return std::unexpected(decoder.describe(changed.error()));
-      current = usable(*changed);
+      auto now = usable(*changed);
+      if (!now) return std::unexpected(now.error());
+      current = *now;
     }
     if (read->sample) {
       auto buffer = read->sample->convert_to_contiguous_buffer();

@@ -94,7 +94,8 @@ std::unique_ptr<MediaDecoder> system_media_decoder();
 // into floats, or one of the texts: "Media Foundation: {}",
 // "Windows cannot play this file as audio.", "this file has no audio ({})",
 // "Windows cannot decode this audio format ({})", "decoding stopped ({})",
-// "this file has no sound in it", or the description of a failing step.
+// "this file has no sound in it", audio_format_refusal's text for a stream
+// wider than any recording, or the description of a failing step.
 std::expected<DecodedAudio, std::string> decode_audio_file(MediaDecoder& decoder, const std::filesystem::path& path);
 
 }  // namespace sprelo

@@ -1,7 +1,7 @@
 #pragma once
 // The few operating-system services the core needs: how long the process has
 // run, its package identity, environment values, the machine's memory,
-// processors and executable, the file operations the stores, the log and the
+// processors and executable, whether a path names a local file, the file operations the stores, the log and the
 // model checks are built on, child processes and a free loopback port. One
 // POSIX and one Win32 source implement this header; no system header or type
 // shows through it.
@@ -57,6 +57,12 @@ bool processor_has_avx2();
 
 // The path of the running executable, or none when it cannot be read.
 std::optional<std::filesystem::path> executable_path();
+
+// Whether `path` names a file on this computer by its full path. On Windows
+// that is a drive letter and a separator ("C:\..."); a share
+// ("\\server\share"), a device or extended-length path ("\\.\", "\\?\"),
+// a URL, or a path without a drive is not. Elsewhere it is a path from "/".
+bool is_local_absolute_path(const std::filesystem::path& path);
 
 // The whole contents of a file. A missing file gives an error equal to
 // std::errc::no_such_file_or_directory.

@@ -152,6 +152,8 @@ std::optional<std::filesystem::path> executable_path() {
   return path;
 }
 
+bool is_local_absolute_path(const std::filesystem::path& path) { return path.native().starts_with('/'); }
+
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return std::unexpected(last_error());

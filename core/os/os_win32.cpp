@@ -168,6 +168,13 @@ std::optional<std::uint32_t> available_logical_processors() {
 
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
 
+bool is_local_absolute_path(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const bool drive = text.size() >= 3 && ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'));
+  return drive && text[1] == L':' && separator(text[2]);
+}
+
 std::optional<std::filesystem::path> executable_path() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

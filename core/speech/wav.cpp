@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/os/os.h"
+#include "core/speech/decoded_audio.h"
 
 namespace sprelo {
 namespace {
@@ -87,6 +88,7 @@ std::expected<WavLayout, WavFileError> walk_chunks(std::uint64_t end, ReadBytes 
   if (format->channels == 0 || format->sample_rate == 0) {
     return std::unexpected(std::string("a WAV with no channels or no rate"));
   }
+  if (auto refused = audio_format_refusal(format->channels, format->sample_rate)) return std::unexpected(*refused);
   // An odd last byte holds no whole sample.
   if (data->second < 2) return std::unexpected(std::string("a WAV with no sound in it"));
   return WavLayout{*format, data->first, data->second};

@@ -28,7 +28,8 @@ struct WavAudio {
 
 // The samples of a WAV file, or one of: "not a WAV file",
 // "PCM16 only, got format {} at {} bits", "no fmt chunk", "no data chunk",
-// "a WAV with no channels or no rate", "a WAV with no sound in it".
+// "a WAV with no channels or no rate", audio_format_refusal's text for a
+// format wider than any recording, "a WAV with no sound in it".
 std::expected<WavAudio, std::string> read_wav(std::span<const std::uint8_t> bytes);
 
 // The first seconds of a WAV file and whether samples after them were left out.

@@ -151,6 +151,14 @@ TEST(DecodeAudioFile, DecodesTheStreamAndReleasesTheSystemOnEveryWayOut) {
   auto changed_midway = jfk;
   changed_midway[20].flags = MEDIA_TYPE_CHANGED;
   changed_midway[20].format_now = MediaAudioFormat{2, 8000};
+  auto widened_midway = jfk;
+  widened_midway[20].flags = MEDIA_TYPE_CHANGED;
+  widened_midway[20].format_now = MediaAudioFormat{65535, 16000};
+  const auto too_wide = [](std::uint32_t channels, std::uint32_t rate) {
+    return std::format(
+        "audio at {} Hz with a channel count of {} is beyond what Sprelo takes (at most 384000 Hz and 8 channels)", rate,
+        channels);
+  };
   auto end_with_last_sample = jfk;
   end_with_last_sample.back().flags = MEDIA_END_OF_STREAM;
 
@@ -167,6 +175,12 @@ TEST(DecodeAudioFile, DecodesTheStreamAndReleasesTheSystemOnEveryWayOut) {
       {"the end flagged on the last sample", {.reads = end_with_last_sample}, "", wav->samples.size(), 1, 16000},
       {"no apartment", {.apartment = false, .reads = jfk}, "", wav->samples.size(), 1, 16000},
       {"the format changes midway", {.reads = changed_midway}, "", wav->samples.size(), 2, 8000},
+      {"the widest format taken", {.format = {8, 384000}, .reads = jfk}, "", wav->samples.size(), 8, 384000},
+      // Five minutes of such formats is more than memory holds: refused before a sample is kept.
+      {"65,535 channels", {.format = {65535, 16000}, .reads = jfk}, too_wide(65535, 16000)},
+      {"a rate of gigahertz", {.format = {1, 4'000'000'000u}, .reads = jfk}, too_wide(1, 4'000'000'000u)},
+      {"nine channels", {.format = {9, 48000}, .reads = jfk}, too_wide(9, 48000)},
+      {"widened midway", {.reads = widened_midway}, too_wide(65535, 16000)},
       {"an odd trailing byte", {.reads = {{.bytes = std::vector<std::uint8_t>{0, 0x40, 0, 0xc0, 7}}}}, "", 2, 1, 16000},
       {"a format of zeros reads as one", {.format = {0, 0}, .reads = {{.bytes = std::vector<std::uint8_t>{0, 0x40}}}}, "",
        1, 1, 1, false},

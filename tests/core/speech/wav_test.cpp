@@ -63,6 +63,11 @@ std::vector<RefusedFile> refused_files() {
        "a WAV with no channels or no rate"},
       {"no rate", riff(chunk("fmt ", fmt_body(1, 1, 0, 16)) + chunk("data", u16(1))),
        "a WAV with no channels or no rate"},
+      // Headers wider than any recording, whose five minutes no memory holds.
+      {"65,535 channels", riff(chunk("fmt ", fmt_body(1, 65535, 16000, 16)) + chunk("data", u16(1))),
+       "audio at 16000 Hz with a channel count of 65535 is beyond what Sprelo takes (at most 384000 Hz and 8 channels)"},
+      {"a rate of gigahertz", riff(chunk("fmt ", fmt_body(1, 1, 4'000'000'000u, 16)) + chunk("data", u16(1))),
+       "audio at 4000000000 Hz with a channel count of 1 is beyond what Sprelo takes (at most 384000 Hz and 8 channels)"},
       {"empty data", riff(PCM16_MONO_16K + chunk("data", "")), "a WAV with no sound in it"},
       {"one data byte", riff(PCM16_MONO_16K + chunk("data", "x")), "a WAV with no sound in it"},
       // A "fmt " whose declared body is too short to hold its fields is skipped,

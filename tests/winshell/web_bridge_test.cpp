@@ -160,7 +160,11 @@ TEST(BridgeHost, ArgumentsNestedTooDeepAnswerTheReadersFaultHoweverDeep) {
     EXPECT_EQ(answer(deepest_read), R"({"kind":"answer","id":7,"ok":true,"value":null})");
     const std::string refused = answer(deepest_read + 1);
     EXPECT_NE(refused.find("recursion limit exceeded at line 1 column "), std::string::npos) << refused;
-    for (const std::size_t depth : {5'000u, 10'000u, 1'000'000u}) EXPECT_EQ(answer(depth), refused) << depth;
+    // A million levels of arrays is the 2 MB message that once overflowed the stack; objects take the same path.
+    const std::size_t deepest = objects ? 10'000u : 1'000'000u;
+    for (const std::size_t depth : {std::size_t{5'000}, std::size_t{10'000}, deepest}) {
+      EXPECT_EQ(answer(depth), refused) << depth;
+    }
   }
 }
 

@@ -119,7 +119,8 @@ test('arguments nested however deep answer the reader\'s fault, and the host goe
 });
 
 test('a command name cannot forge a line of the host\'s output', async () => {
-  const page = await openPage('/');
+  // The manual page makes no call of its own.
+  const page = await openPage('/manual.html');
   const from = host.lines.length;
   const name = 'x\\\nrestart';
   const fault = await page.evaluate((cmd) => window.sprelo.invoke(cmd).then(() => 'resolved', (error) => error), name);

@@ -8,7 +8,7 @@ import { copyFileSync, createReadStream, mkdtempSync, rmSync, statSync } from 'n
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { FIRST_RUN_SETTINGS, Host, screenshot, text, until, visible } from './lib/host.mjs';
+import { FIRST_RUN_SETTINGS, Host, screenshot, substitute, text, until, visible } from './lib/host.mjs';
 
 const ASSETS = process.env.SPRELO_ASSETS ?? new URL('../../../shared/assets', import.meta.url).pathname;
 
@@ -37,6 +37,27 @@ async function modelServer(path) {
 }
 
 const PAIR = { primary_language: 'Spanish', secondary_language: 'Urdu' };
+
+// The guide opened on a page whose model is ready (of the size `view` gives,
+// if any), and led through the hotkey proof to step 4.
+async function openAtStep4(view = {}) {
+  const page = await host.open({
+    ...view,
+    prepare: (p) => substitute(p, {
+      get_model_status: {
+        has_stt_model: true,
+        recommended: { id: 'whisper-small', file: 'ggml-small.bin', bytes: 487601967, reason: 'it fits', present: true },
+        hardware: { total_ram_mb: 8192, logical_cores: 4, cpu_class: 'mid', cpu_measured: true },
+      },
+    }),
+  });
+  await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden);
+  host.emit('hotkey-test-fired', { shifted: false });
+  await page.waitForFunction(() => !document.getElementById('fr-next').disabled);
+  await page.click('#fr-next');
+  await page.waitForFunction(() => !document.getElementById('fr-step-try').hidden);
+  return page;
+}
 
 test('the guide goes from a fresh data directory to Done', { timeout: 300_000 }, async () => {
   // The model the guide will recommend for the pair on this machine, served
@@ -158,8 +179,7 @@ async function guideToDone(host, model) {
 
 test('a dictation in the try-it box takes the Urdu face by its letters', async () => {
   host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
-  const page = await host.open();
-  await page.evaluate(() => showFirstRunStep(4));
+  const page = await openAtStep4();
   host.emit('try-it-result', { text: 'یہ ٹھیک ہے', language: 'AUTO' });
   await page.waitForFunction(() => document.getElementById('fr-try-box').textContent !== '');
   assert.equal(await page.$eval('#fr-try-box', (b) => b.lang), 'ur');

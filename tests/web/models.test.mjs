@@ -171,7 +171,7 @@ test('a restart owed shows its button and its notice, and a kept model is said s
       select_model: () => outcome,
       save_settings: () => outcome,
       get_pair_advice: {
-        fix: 'restart', message: 'Restart to hear Urdu.', action: 'Restart', select_first: null, serving: null,
+        fix: 'restart', message: 'Restart to hear Urdu.', action: 'Restart', select_first: TINY.id, serving: TINY.file,
         languages: ['Urdu'], recommended: { id: TINY.id, file: TINY.file, bytes: TINY.bytes },
       },
       restart_app: null,
@@ -185,8 +185,11 @@ test('a restart owed shows its button and its notice, and a kept model is said s
   assert.equal(await text(page, '#mm-status'), 'ggml-tiny.bin is selected. Sprelo loads its speech model when it starts, so restart to use it.');
   assert.equal(await text(page, '#mm-restart'), 'Restart Sprelo now');
 
-  // The guide's restart is not offered beside a restart button of its own place.
-  await page.evaluate(() => offerRestart('model', true));
+  // The guide's restart selects its model first; then its own action is not
+  // offered beside the restart button of its place.
+  await page.click('#model-guide-act');
+  await page.waitForFunction(() => !document.getElementById('model-guide-restart').hidden);
+  assert.equal(await text(page, '#model-guide-status'), 'ggml-tiny.bin is selected. Sprelo loads its speech model when it starts, so restart to use it.');
   assert.deepEqual([await visible(page, '#model-guide-restart'), await visible(page, '#model-guide-act')], [true, false]);
 
   // Save reports the owed restart with the notice; the next save without one hides it.
@@ -212,7 +215,9 @@ test('a restart owed shows its button and its notice, and a kept model is said s
   assert.equal(await visible(page, '#mm-restart-row'), false);
 
   // A place's restart button says it is restarting and waits.
-  await page.evaluate(() => offerRestart('manager', true));
+  outcome = { applied_live: false, needs_restart: true, warning: null, restart_requested: false };
+  await clickIn(page, TINY.id, 'Use this model');
+  await page.waitForFunction(() => !document.getElementById('mm-restart-row').hidden);
   await page.click('#mm-restart');
   await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Restarting Sprelo.'));
   assert.deepEqual(await page.$eval('#mm-restart', (b) => [b.textContent, b.disabled]), ['Restarting…', true]);

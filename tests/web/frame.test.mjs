@@ -4,6 +4,7 @@
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { FIRST_RUN_SETTINGS, Host, SETTINGS_VIEW, substitute, text, until, visible } from './lib/host.mjs';
+import { section } from './lib/cards.mjs';
 
 let host;
 afterEach(() => host?.close());
@@ -104,8 +105,8 @@ test('a change the tray saved is taken into the record being edited, so Save kee
   host = await Host.start({ ...SETTINGS_VIEW, primary_language: 'English', secondary_language: 'Urdu' });
   const page = await host.open();
   // An edit waiting for Save, made while the tray swaps the languages and changes the hotkey mode.
-  await page.click('[data-go="hotkey"]');
-  await page.click('#hk-instant');
+  await section(page, 'hotkey');
+  await page.$eval('#hk-instant', (box) => box.click());
   assert.equal(await page.$eval('#save', (b) => b.disabled), false);
   const traySaved = { ...host.settings(), primary_language: 'Urdu', secondary_language: 'English', hotkey: { vk: 163, vk2: null, toggle: true } };
   host.writeSettings(traySaved);

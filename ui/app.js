@@ -12,7 +12,7 @@ import {
   firstRunActive, frStep, renderHotkeyStep, onHotkeyTestFired, onTryItResult, wireFirstRun
 } from './settings/firstrun.js';
 import { wireLanguages, wireModel } from './settings/models.js';
-import { wireEndpoints, stReading, wireSelfTest, stLostFocus, smBuild } from './settings/endpoints.js';
+import { wireEndpoints, stReading, wireSelfTest, stLostFocus } from './settings/endpoints.js';
 import { captureKey, reportKeyEdge, wireHotkey, wireAppearance, wireCleanup } from './settings/preferences.js';
 import { vnWrite, wireHistory, wireAbout } from './settings/history.js';
 import { globeClose, wireGlobe } from './settings/language.js';
@@ -57,7 +57,6 @@ function start() {
   window.addEventListener('pagehide', () => {
     for (const command of ['arm_self_test', 'arm_try_it', 'arm_hotkey_test']) invoke(command, { on: false }).catch(() => {});
   });
-  smBuild();
 
   loadOrSay().then((loaded) => {
     if (loaded) scheduleRatingAsk();

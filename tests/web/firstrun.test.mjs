@@ -225,3 +225,31 @@ test('a failed download of step 2 is said as text and offers to try again', asyn
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.close();
 });
+
+test('step 4 keeps its history choice on screen at the default size and within reach at the smallest', async () => {
+  host = await Host.start(FIRST_RUN_SETTINGS);
+  // Where "Keep them" is against the scrolling column and the pinned buttons.
+  const place = (page) => page.evaluate(() => {
+    const keep = document.getElementById('fr-history').closest('label').getBoundingClientRect();
+    const main = document.getElementById('main').getBoundingClientRect();
+    const nav = document.getElementById('fr-nav').getBoundingClientRect();
+    return { inView: keep.top >= main.top && keep.bottom <= nav.top, scrolled: document.getElementById('main').scrollTop > 0 };
+  });
+  for (const code of ['es', 'fr', 'ar']) {
+    host.writeSettings({ ...FIRST_RUN_SETTINGS, ui_language: code });
+    for (const [width, height, name] of [[760, 600, 'default'], [520, 420, 'smallest']]) {
+      const page = await openAtStep4({ width, height });
+      if (name === 'default') {
+        assert.deepEqual(await place(page), { inView: true, scrolled: false }, `${code} ${name}`);
+      } else {
+        await page.$eval('#fr-history', (box) => box.closest('label').scrollIntoView({ block: 'nearest' }));
+        assert.equal((await place(page)).inView, true, `${code} ${name}`);
+      }
+      await page.click('#fr-history');
+      await until(() => host.settings().history_enabled === true);
+      await screenshot(page, `firstrun-4-${name}-${code}`);
+      host.writeSettings({ ...FIRST_RUN_SETTINGS, ui_language: code });
+      await page.close();
+    }
+  }
+});

@@ -62,13 +62,40 @@ function thisMachine() {
   return t('machine.this', 'this PC');
 }
 
-// A status span's classes: "status", then "show" and the kind while it has text.
-function setStatus(element, text, kind) {
-  element.textContent = text;
+// A value from outside the page (a sentence or word of the native side, a file
+// name, the user's own words) in its own direction isolate, so that its
+// direction never reorders the translated sentence around it.
+function bdi(text) {
+  const element = document.createElement('bdi');
+  element.textContent = String(text ?? '');
+  return element;
+}
+
+// A translated template (t without values) filled as nodes: a value that is a
+// node (from `bdi`) goes in as it is, any other as text; a placeholder without
+// a value stays as written.
+function fill(template, values) {
+  const fragment = document.createDocumentFragment();
+  let at = 0;
+  for (const match of template.matchAll(/\{([A-Za-z0-9_]+)\}/g)) {
+    fragment.append(template.slice(at, match.index));
+    const value = Object.hasOwn(values, match[1]) ? values[match[1]] : match[0];
+    fragment.append(value instanceof Node ? value : String(value));
+    at = match.index + match[0].length;
+  }
+  fragment.append(template.slice(at));
+  return fragment;
+}
+
+// A status span's classes: "status", then "show" and the kind while it says
+// something; `content` is a text or the nodes of a filled template.
+function setStatus(element, content, kind) {
+  element.replaceChildren(content);
+  const text = element.textContent;
   element.className = ['status', text && 'show', text && kind].filter(Boolean).join(' ');
 }
 
 export {
   $, invoke, listen, t, tn, el, MB, LANGS, CODE_NAME, langName, langOptionLabel, andList, urduLang, thisMachine,
-  setStatus
+  bdi, fill, setStatus
 };

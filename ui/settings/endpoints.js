@@ -1,7 +1,7 @@
 // The user's own endpoints for speech and clean-up, the self-test card and the
 // samples card.
 
-import { $, invoke, t, el, CODE_NAME, langName, urduLang, thisMachine, setStatus } from './common.js';
+import { $, invoke, t, el, CODE_NAME, langName, urduLang, thisMachine, bdi, fill, setStatus } from './common.js';
 import { current, hotkeyText, markDirty } from './frame.js';
 
 let lastByo = null;
@@ -58,7 +58,7 @@ async function loadEndpoint(id) {
   try {
     paintEndpoint(id, await invoke(ENDPOINT_PANELS[id].get));
   } catch (err) {
-    setStatus($(`${id}-status`), t('endpoint.read_failed', 'Could not read the stored endpoint: {err}', { err }), 'warn');
+    setStatus($(`${id}-status`), fill(t('endpoint.read_failed', 'Could not read the stored endpoint: {err}'), { err: bdi(err) }), 'warn');
   }
 }
 
@@ -134,7 +134,7 @@ function stLangName(code) {
 }
 
 function stSay(text) {
-  $('st-status').textContent = text;
+  $('st-status').replaceChildren(text);
 }
 
 function stNow() {
@@ -146,13 +146,13 @@ async function stStart() {
   try {
     answer = await invoke('self_test_sentences');
   } catch (err) {
-    stSay(t('st.failed', 'The check could not start: {err}', { err }));
+    stSay(fill(t('st.failed', 'The check could not start: {err}'), { err: bdi(err) }));
     return;
   }
   Object.assign(st, { on: true, code: answer.code, sentences: answer.sentences, i: 0, matched: 0, total: 0 });
-  $('st-intro').textContent = t('st.intro', 'Read each sentence aloud: hold {keys}, read it, let go. Sprelo counts the words it got right, in {lang}, and keeps none of it in History.', {
-    keys: hotkeyText(), lang: langName(CODE_NAME[st.code] || 'English'),
-  });
+  $('st-intro').replaceChildren(fill(t('st.intro', 'Read each sentence aloud: hold {keys}, read it, let go. Sprelo counts the words it got right, in {lang}, and keeps none of it in History.'), {
+    keys: bdi(hotkeyText()), lang: langName(CODE_NAME[st.code] || 'English'),
+  }));
   const list = $('st-list');
   list.replaceChildren();
   for (const sentence of st.sentences) {
@@ -186,8 +186,8 @@ async function stReading(payload) {
   if (!st.on) return;
   const arm = () => invoke('arm_self_test', { on: true }).catch(() => {});
   if (payload?.code && payload.code !== st.code) {
-    stSay(t('st.wrong_lang', 'That was read in {lang}. Hold {keys} without Shift and read the sentence again.', {
-      lang: stLangName(payload.code), keys: hotkeyText(),
+    stSay(fill(t('st.wrong_lang', 'That was read in {lang}. Hold {keys} without Shift and read the sentence again.'), {
+      lang: bdi(stLangName(payload.code)), keys: bdi(hotkeyText()),
     }));
     arm();
     return;
@@ -204,7 +204,7 @@ async function stReading(payload) {
   st.total += score.total;
   const line = $('st-list').children[st.i]?.querySelector('.st-answer');
   if (line) {
-    line.textContent = t('st.one', 'Sprelo wrote: {text}. {n} of {m} words matched.', { text, n: score.matched, m: score.total });
+    line.replaceChildren(fill(t('st.one', 'Sprelo wrote: {text}. {n} of {m} words matched.'), { text: bdi(text), n: score.matched, m: score.total }));
     line.lang = urduLang(text, st.code.toUpperCase());
   }
   if (st.i + 1 < st.sentences.length) {
@@ -237,7 +237,7 @@ async function smPlay(code, status) {
     smAudio = new Audio(url);
     await smAudio.play();
   } catch (err) {
-    setStatus(status, t('sm.play_failed', 'This clip could not play: {err}', { err: err?.message ?? err }), 'warn');
+    setStatus(status, fill(t('sm.play_failed', 'This clip could not play: {err}'), { err: bdi(err?.message ?? err) }), 'warn');
   }
 }
 
@@ -247,45 +247,46 @@ async function smWrite(sample, button, status, result) {
   setStatus(status, t('sm.writing', 'Writing it. The first time takes a little longer.'), '');
   try {
     const answer = await invoke('sample_decode', { code: sample.code });
-    result.textContent = t('sm.wrote', 'Sprelo wrote: {text}', { text: answer.text });
+    result.replaceChildren(fill(t('sm.wrote', 'Sprelo wrote: {text}'), { text: bdi(answer.text) }));
     setStatus(status, t('sm.score', '{n} of {m} words matched', { n: answer.matched, m: answer.total }), 'ok');
   } catch (err) {
     setStatus(status, String(err).startsWith('No speech model')
       ? t('sm.no_model', 'No speech model on this computer can write this sample yet. Download a model that covers {lang} in Model, then try again.', { lang: stLangName(sample.code) })
-      : t('sm.failed', 'Sprelo could not write this sample: {err}', { err }), 'warn');
+      : fill(t('sm.failed', 'Sprelo could not write this sample: {err}'), { err: bdi(err) }), 'warn');
   }
   button.disabled = false;
 }
 
+// The samples card's blocks with the sample each shows; null until the card
+// is built.
+let smBlocks = null;
+
+// Builds the samples card, once, when the interface language is in use.
 async function smBuild() {
-  const list = $('sm-list');
-  if (list.children.length) return;
+  if (smBlocks) return;
+  smBlocks = [];
   let samples;
   try {
     samples = await invoke('sample_texts');
   } catch {
     return;
   }
-  if (list.children.length) return;
+  const list = $('sm-list');
   for (const sample of samples) {
     const block = document.createElement('div');
     block.className = 'sm-item';
     const heading = document.createElement('h3');
-    heading.textContent = stLangName(sample.code);
     const said = document.createElement('p');
     said.lang = sample.code;
     said.dir = 'auto';
-    said.textContent = t('sm.said', 'Said in the clip: {text}', { text: sample.said });
     const actions = document.createElement('div');
     actions.className = 'actions';
     const play = document.createElement('button');
     play.type = 'button';
     play.className = 'btn';
-    play.textContent = t('sm.play', 'Play the clip');
     const write = document.createElement('button');
     write.type = 'button';
     write.className = 'btn';
-    write.textContent = t('sm.write', 'Write it with Sprelo');
     const status = el('span', 'status show');
     status.setAttribute('role', 'status');
     status.setAttribute('aria-live', 'polite');
@@ -300,10 +301,23 @@ async function smBuild() {
     write.addEventListener('click', () => smWrite(sample, write, status, result));
     block.append(heading, said, actions, statusLine, result);
     list.append(block);
+    smBlocks.push({ sample, heading, said, play, write });
+  }
+  smTexts();
+}
+
+// The samples card's own texts, written again when the interface language
+// changes; a status or a result already said stays as it is.
+function smTexts() {
+  for (const { sample, heading, said, play, write } of smBlocks ?? []) {
+    heading.textContent = stLangName(sample.code);
+    said.replaceChildren(fill(t('sm.said', 'Said in the clip: {text}'), { text: bdi(sample.said) }));
+    play.textContent = t('sm.play', 'Play the clip');
+    write.textContent = t('sm.write', 'Write it with Sprelo');
   }
 }
 
 export {
   loadByo, loadStt, byoTexts, sttTexts, renderSttHint, loadSttMode, wireEndpoints, st, stStop, stReading,
-  wireSelfTest, stLostFocus, smBuild
+  wireSelfTest, stLostFocus, smBuild, smTexts
 };

@@ -1,7 +1,7 @@
 // The first-run guide: four steps from the dictation languages to a first
 // dictation, each choice saved at once.
 
-import { $, invoke, t, tn, MB, langName, andList, urduLang, thisMachine, setStatus } from './common.js';
+import { $, invoke, t, tn, MB, langName, andList, urduLang, thisMachine, bdi, fill, setStatus } from './common.js';
 import {
   current, section, downloads, hotkeyText, saveSettings, showSection, progressText, loadOrSay
 } from './frame.js';
@@ -39,14 +39,13 @@ async function loadModelStatus() {
   const { recommended, hardware } = status;
   $('fr-model').textContent = recommended.file;
   $('fr-size').textContent = recommended.present ? t('fr.already', 'Already downloaded') : MB(recommended.bytes);
-  $('fr-hw').textContent = t('fr.hw', '{ram} MB RAM · {cores} cores · CPU {cpu}', {
-    ram: hardware.total_ram_mb, cores: hardware.logical_cores, cpu: hardware.cpu_class,
-  });
-  let reason = t('fr.why', 'Why this one: {reason}.', { reason: recommended.reason });
+  $('fr-hw').replaceChildren(fill(t('fr.hw', '{ram} MB RAM · {cores} cores · CPU {cpu}'), {
+    ram: hardware.total_ram_mb, cores: hardware.logical_cores, cpu: bdi(hardware.cpu_class),
+  }));
+  $('fr-reason').replaceChildren(fill(t('fr.why', 'Why this one: {reason}.'), { reason: bdi(recommended.reason) }));
   if (!hardware.cpu_measured) {
-    reason += ` ${t('fr.cpu_unmeasured', 'Your CPU speed has not been measured yet, so this assumes a mid-range machine.')}`;
+    $('fr-reason').append(` ${t('fr.cpu_unmeasured', 'Your CPU speed has not been measured yet, so this assumes a mid-range machine.')}`);
   }
-  $('fr-reason').textContent = reason;
   if (!wizardDownloadRunning()) {
     $('fr-get').disabled = false;
     $('fr-get').textContent = recommended.present ? t('fr.get_start', 'Start dictating') : t('fr.get', 'Download and start');
@@ -131,7 +130,7 @@ async function frGet() {
   try {
     status = await invoke('get_model_status');
   } catch (err) {
-    frStatus(t('fr.dl_not_started', "Couldn't start: {err}", { err }), 'err');
+    frStatus(fill(t('fr.dl_not_started', "Couldn't start: {err}"), { err: bdi(err) }), 'err');
     return;
   }
   const model = status.recommended;
@@ -147,12 +146,12 @@ async function frGet() {
   frStatus('');
   $('fr-bar').hidden = false;
   $('fr-progress').hidden = false;
-  $('fr-progress').textContent = progressText(model.file, model.bytes, null);
+  $('fr-progress').replaceChildren(progressText(model.file, model.bytes, null));
   try {
     await invoke('download_model', { id: model.id, select: false });
   } catch (err) {
     downloads.delete(model.id);
-    frStatus(t('fr.dl_not_started', "Couldn't start: {err}", { err }), 'err');
+    frStatus(fill(t('fr.dl_not_started', "Couldn't start: {err}"), { err: bdi(err) }), 'err');
     button.disabled = false;
     button.textContent = t('fr.try_again', 'Try again');
   }
@@ -162,14 +161,14 @@ function paintWizardProgress(record, progress) {
   $('fr-bar').hidden = false;
   $('fr-progress').hidden = false;
   if (progress.percent != null) $('fr-fill').style.width = `${progress.percent.toFixed(1)}%`;
-  $('fr-progress').textContent = progressText(record.file, record.bytes, progress);
+  $('fr-progress').replaceChildren(progressText(record.file, record.bytes, progress));
 }
 
 async function wizardDownloadDone(done) {
   const button = $('fr-get');
   if (!done.ok) {
     const again = t('fr.try_again', 'Try again');
-    frStatus(t('fr.dl_failed', 'Download failed: {err}. Press {again} to resume where it stopped.', { err: done.error ?? '', again }), 'err');
+    frStatus(fill(t('fr.dl_failed', 'Download failed: {err}. Press {again} to resume where it stopped.'), { err: bdi(done.error), again }), 'err');
     button.disabled = false;
     button.textContent = again;
     return;
@@ -182,12 +181,12 @@ async function wizardDownloadDone(done) {
 
 function hotkeyModeText(keys) {
   return current.hotkey.toggle
-    ? t('fr.hk.toggle', '{keys} (press to start, press again to stop)', { keys })
-    : t('hk.mode.hold', '{keys} (hold)', { keys });
+    ? fill(t('fr.hk.toggle', '{keys} (press to start, press again to stop)'), { keys })
+    : fill(t('hk.mode.hold', '{keys} (hold)'), { keys });
 }
 
 async function renderHotkeyStep() {
-  $('fr-hk').textContent = hotkeyModeText(hotkeyText());
+  $('fr-hk').replaceChildren(hotkeyModeText(bdi(hotkeyText())));
   if (capturing) return;
   const prompt = $('fr-hk-prompt');
   if (frHotkeyProven) {
@@ -202,13 +201,13 @@ async function renderHotkeyStep() {
     live = true;
   }
   if (!firstRunActive || frStep !== 3 || capturing || frHotkeyProven) return;
-  const keys = hotkeyText();
+  const keys = bdi(hotkeyText());
   if (!live) {
     prompt.textContent = t('fr.hk.wait_model', 'Getting ready: Sprelo is loading the speech model, which can take a minute the first time. You can test the hotkey as soon as this line changes.');
   } else if (current.hotkey.vk2 != null) {
-    prompt.textContent = t('fr.hk.press2', 'Press and hold {keys} now, both keys together, then let go. Nothing is recorded on this step.', { keys });
+    prompt.replaceChildren(fill(t('fr.hk.press2', 'Press and hold {keys} now, both keys together, then let go. Nothing is recorded on this step.'), { keys }));
   } else {
-    prompt.textContent = t('fr.hk.press1', 'Press and hold {keys} now then let go. Nothing is recorded on this step.', { keys });
+    prompt.replaceChildren(fill(t('fr.hk.press1', 'Press and hold {keys} now then let go. Nothing is recorded on this step.'), { keys }));
   }
 }
 
@@ -218,14 +217,14 @@ function onHotkeyTestFired() {
   $('fr-hk-prompt').textContent = '';
   const result = $('fr-hk-result');
   result.dataset.state = 'ok';
-  result.textContent = t('fr.hk.works', 'It works. Sprelo heard {keys}. Press Next.', { keys: hotkeyText() });
+  result.replaceChildren(fill(t('fr.hk.works', 'It works. Sprelo heard {keys}. Press Next.'), { keys: bdi(hotkeyText()) }));
   $('fr-next').disabled = false;
 }
 
 function renderTryPrompt() {
-  $('fr-try-prompt').textContent = t('fr.try.prompt', 'Hold {keys}, say a sentence, then let go. Your words appear in the box below, in {lang}.', {
-    keys: hotkeyText(), lang: langName(current.primary_language),
-  });
+  $('fr-try-prompt').replaceChildren(fill(t('fr.try.prompt', 'Hold {keys}, say a sentence, then let go. Your words appear in the box below, in {lang}.'), {
+    keys: bdi(hotkeyText()), lang: langName(current.primary_language),
+  }));
 }
 
 function onTryItResult(payload) {
@@ -239,9 +238,9 @@ function onTryItResult(payload) {
   const primary = langName(current.primary_language);
   if (!text) said.textContent = t('fr.try.nothing', 'Nothing came back. Say a few words, a little louder.');
   else if (current.secondary_language) {
-    said.textContent = t('fr.try.second', 'That was {primary}. Now hold Shift with {keys} and say something else. That one comes back in {secondary}.', {
-      primary, keys: hotkeyText(), secondary: langName(current.secondary_language),
-    });
+    said.replaceChildren(fill(t('fr.try.second', 'That was {primary}. Now hold Shift with {keys} and say something else. That one comes back in {secondary}.'), {
+      primary, keys: bdi(hotkeyText()), secondary: langName(current.secondary_language),
+    }));
   } else {
     said.textContent = t('fr.try.single', 'That was {primary}. Add a second language in settings whenever you want one on Shift.', { primary });
   }

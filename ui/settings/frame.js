@@ -2,7 +2,7 @@
 // how its outcome is told, the restarts, the download registry and its
 // events, and the load that fills every section.
 
-import { $, invoke, t, el, MB, setStatus } from './common.js';
+import { $, invoke, t, el, MB, bdi, fill, setStatus } from './common.js';
 import {
   firstRunActive, loadModelStatus, renderFirstRunLangs, paintWizardProgress, wizardDownloadDone
 } from './firstrun.js';
@@ -10,7 +10,7 @@ import {
   advice, renderLangPickers, refreshPairAdvice, hideRepeatedRestart, installedText, renderSelectedModel,
   renderMmToggle, downloadEnded
 } from './models.js';
-import { loadByo, loadStt, loadSttMode, st, stStop } from './endpoints.js';
+import { loadByo, loadStt, loadSttMode, st, stStop, smBuild } from './endpoints.js';
 import {
   dictEntries, renderHotkeyRow, loadHotkeyCard, loadAppearanceCard, loadCleanupCard, loadDictionary
 } from './preferences.js';
@@ -58,7 +58,7 @@ function markDirty() {
 function showStatus(text, kind) {
   const line = $('status');
   clearTimeout(showStatus.fade);
-  line.textContent = text;
+  line.replaceChildren(text);
   line.className = `status show ${kind}`;
   if (kind === 'ok') showStatus.fade = setTimeout(() => { line.className = 'status'; }, 1800);
 }
@@ -169,7 +169,7 @@ async function save() {
     await invoke('save_dictionary', { dict: { entries: dictEntries } });
     showOutcome(await saveSettings(current));
   } catch (err) {
-    showStatus(t('save.failed', "Couldn't save: {err}", { err }), 'err');
+    showStatus(fill(t('save.failed', "Couldn't save: {err}"), { err: bdi(err) }), 'err');
     $('save').disabled = false;
   }
 }
@@ -199,20 +199,21 @@ function applyThemeAttr(theme) {
 
 function renderLanguageControls() {
   const picked = current ? current.ui_language : '';
-  const follow = t('globe.follow', 'Follow system ({name})', { name: I18N.nameOf(I18N.systemLanguage()) });
+  const name = I18N.nameOf(I18N.systemLanguage());
   for (const item of $('globe-menu').querySelectorAll('[data-lang]')) {
     item.setAttribute('aria-checked', String(item.dataset.lang === picked));
-    if (item.dataset.lang === '') item.textContent = follow;
+    // The system language's own name, in its own direction.
+    if (item.dataset.lang === '') item.replaceChildren(fill(t('globe.follow', 'Follow system ({name})'), { name: bdi(name) }));
   }
   const select = $('ui-language');
-  select.options[0].textContent = follow;
+  select.options[0].textContent = t('globe.follow', 'Follow system ({name})', { name });
   select.value = [...select.options].some((option) => option.value === picked) ? picked : '';
 }
 
 // ── Downloads: texts, progress blocks and the events' dispatch ──
 
 function progressText(file, bytes, progress) {
-  if (!progress) return t('dl.starting', 'Starting the download of {file} ({size})…', { file, size: MB(bytes) });
+  if (!progress) return fill(t('dl.starting', 'Starting the download of {file} ({size})…'), { file: bdi(file), size: MB(bytes) });
   const done = MB(progress.downloaded);
   if (progress.percent == null) return t('dl.bytes', '{done} downloaded', { done });
   return t('dl.progress', '{done} of {total} · {pct}%', { done, total: MB(progress.total), pct: Math.round(progress.percent) });
@@ -221,7 +222,7 @@ function progressText(file, bytes, progress) {
 function paintBlock(block, record) {
   const last = record.last;
   block.querySelector('.bar > span').style.width = last && last.percent != null ? `${last.percent.toFixed(1)}%` : '0%';
-  block.querySelector('.dlprog-text').textContent = progressText(record.file, record.bytes, last);
+  block.querySelector('.dlprog-text').replaceChildren(progressText(record.file, record.bytes, last));
 }
 
 function progressBlock(id) {
@@ -263,6 +264,8 @@ async function load() {
   if (!i18nReady) {
     await I18N.use(current.ui_language || '');
     i18nReady = true;
+    // The samples card, built now so that it speaks the language in use.
+    smBuild();
   }
   // 4-5. Language controls, then the theme ahead of every other control.
   renderLanguageControls();
@@ -312,7 +315,7 @@ function loadOrSay() {
   return load().then(
     () => true,
     (err) => {
-      $('meta').textContent = t('footer.load_failed', 'Failed to load settings: {err}', { err });
+      $('meta').replaceChildren(fill(t('footer.load_failed', 'Failed to load settings: {err}'), { err: bdi(err) }));
       return false;
     },
   );

@@ -1,7 +1,7 @@
 // The History and About sections: recent dictations, voice notes dropped on
 // the window, and the About card with the diagnostic log and the notices.
 
-import { $, invoke, t, langName, urduLang, setStatus } from './common.js';
+import { $, invoke, t, langName, urduLang, bdi, fill, setStatus } from './common.js';
 import { current, appInfo, showStatus, readSettings, saveSettings, showSection, showOutcome } from './frame.js';
 
 // ───────────────────────── History and voice notes ─────────────────────────
@@ -105,7 +105,7 @@ function vnFill() {
 }
 
 function vnSay(text) {
-  $('vn-status').textContent = text;
+  $('vn-status').replaceChildren(text);
 }
 
 async function vnWrite(path) {
@@ -117,19 +117,19 @@ async function vnWrite(path) {
     const file = path.split(/[\\/]/).pop();
     $('vn-out').textContent = '';
     $('vn-copy').hidden = true;
-    vnSay(t('vn.writing', 'Writing {file}. A long note takes a little while.', { file }));
+    vnSay(fill(t('vn.writing', 'Writing {file}. A long note takes a little while.'), { file: bdi(file) }));
     try {
       const answer = await invoke('voice_note_write', { path, slot: Number($('vn-slot').value || 0) });
       $('vn-out').textContent = answer.text;
       $('vn-copy').hidden = answer.text === '';
-      vnSay(answer.text === ''
-        ? t('vn.empty', 'Sprelo heard no speech in {file}.', { file })
+      vnSay(fill(answer.text === ''
+        ? t('vn.empty', 'Sprelo heard no speech in {file}.')
         : answer.truncated
-          ? t('vn.truncated', 'Written up to five minutes. The rest of {file} was left out.', { file })
-          : t('vn.done', 'Written from {file}. It is also in History.', { file }));
+          ? t('vn.truncated', 'Written up to five minutes. The rest of {file} was left out.')
+          : t('vn.done', 'Written from {file}. It is also in History.'), { file: bdi(file) }));
       await loadHistory().catch(() => {});
     } catch (err) {
-      vnSay(t('vn.failed', 'Sprelo could not write {file}: {err}', { file, err }));
+      vnSay(fill(t('vn.failed', 'Sprelo could not write {file}: {err}'), { file: bdi(file), err: bdi(err) }));
     }
   } finally {
     vnBusy = false;
@@ -161,7 +161,7 @@ function wireHistory() {
       await invoke('wipe_history');
       showStatus(t('common.deleted', 'Deleted'), 'ok');
     } catch (err) {
-      showStatus(t('common.delete_failed', 'Could not delete: {err}', { err }), 'warn');
+      showStatus(fill(t('common.delete_failed', 'Could not delete: {err}'), { err: bdi(err) }), 'warn');
     }
     await loadHistory().catch(() => {});
   });
@@ -174,6 +174,7 @@ function wireHistory() {
 
 // ───────────────────────── About ─────────────────────────
 
+// The notices as read (or why they could not be), once per page load.
 let noticesText = null;
 let noticesOpen = false;
 let logStatusTimer = 0;
@@ -205,7 +206,7 @@ function wireAbout() {
       await invoke('open_rating_page');
       $('ab-rate-status').textContent = t('about.rate_opened', "Opened Sprelo's page in the Microsoft Store.");
     } catch (err) {
-      $('ab-rate-status').textContent = t('about.rate_failed', 'The Microsoft Store did not open: {err}', { err });
+      $('ab-rate-status').replaceChildren(fill(t('about.rate_failed', 'The Microsoft Store did not open: {err}'), { err: bdi(err) }));
     }
   });
   $('ab-oss-toggle').addEventListener('click', async () => {
@@ -219,13 +220,14 @@ function wireAbout() {
     if (noticesText === null) {
       toggle.disabled = true;
       try {
-        noticesText = await invoke('get_third_party_notices');
+        noticesText = document.createTextNode(await invoke('get_third_party_notices'));
       } catch (err) {
-        noticesText = t('about.oss_failed', 'The third-party notices could not be read: {err}', { err });
+        noticesText = document.createElement('span');
+        noticesText.append(fill(t('about.oss_failed', 'The third-party notices could not be read: {err}'), { err: bdi(err) }));
       }
       toggle.disabled = false;
     }
-    $('ab-oss-text').textContent = noticesText;
+    $('ab-oss-text').replaceChildren(noticesText);
     $('ab-oss-text').hidden = false;
     noticesOpen = true;
     renderOssToggle();
@@ -237,7 +239,7 @@ function wireAbout() {
       await invoke('clear_log');
       showLogStatus(t('common.deleted', 'Deleted'), 'ok');
     } catch (err) {
-      showLogStatus(t('common.delete_failed', 'Could not delete: {err}', { err }), 'warn');
+      showLogStatus(fill(t('common.delete_failed', 'Could not delete: {err}'), { err: bdi(err) }), 'warn');
     }
   });
 }

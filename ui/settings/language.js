@@ -1,15 +1,15 @@
 // Switching the interface language in place: the globe menu, the choice saved
 // on its own, and every text the script wrote written again.
 
-import { $, t } from './common.js';
+import { $, t, bdi, fill } from './common.js';
 import {
   current, appInfo, showStatus, readSettings, saveSettings, renderLanguageControls, renderMeta
 } from './frame.js';
-import { loadModelStatus } from './firstrun.js';
+import { firstRunActive, loadModelStatus } from './firstrun.js';
 import {
   renderLangPickers, refreshPairAdvice, installedText, renderSelectedModel, renderMmToggle, refreshModelsIfOpen
 } from './models.js';
-import { byoTexts, sttTexts, renderSttHint } from './endpoints.js';
+import { byoTexts, sttTexts, renderSttHint, smTexts } from './endpoints.js';
 import {
   capturing, renderHotkeyRow, endCapture, renderPillNote, renderCleanupHint, dictRender
 } from './preferences.js';
@@ -26,8 +26,9 @@ async function setUiLanguage(code) {
     fresh.ui_language = value;
     await saveSettings(fresh);
   } catch (err) {
-    showStatus(t('globe.save_failed', 'The language changed, but it could not be saved: {err}', { err }), 'warn');
+    showStatus(fill(t('globe.save_failed', 'The language changed, but it could not be saved: {err}'), { err: bdi(err) }), 'warn');
   }
+  await rereadNativeSentences();
 }
 
 // Everything the script wrote, written again in the language now on screen.
@@ -51,10 +52,18 @@ async function rerenderForLanguage() {
   byoTexts();
   sttTexts();
   renderSttHint();
+  smTexts();
   loadAbout(appInfo);
   renderMeta();
   renderMmToggle();
   renderOssToggle();
+}
+
+// The native side words its sentences in the interface language it has
+// stored, so they are read again once the switch is saved: the first run's
+// recommendation, the model list when it is open, and the pair advice.
+async function rereadNativeSentences() {
+  if (firstRunActive) await loadModelStatus().catch(() => {});
   await refreshModelsIfOpen();
   await refreshPairAdvice();
 }

@@ -1,7 +1,9 @@
 // The Languages and Model sections: the language pickers, the guides that say
 // what the pair on screen still needs, and the model list with its downloads.
 
-import { $, invoke, t, el, MB, LANGS, langName, langOptionLabel, andList, thisMachine, setStatus } from './common.js';
+import {
+  $, invoke, t, el, MB, LANGS, langName, langOptionLabel, andList, thisMachine, bdi, fill, setStatus
+} from './common.js';
 import {
   current, downloads, markDirty, placeOf, GUIDE, sayIn, offerRestart, restartNow, readSettings, saveSettings,
   showOutcome, progressBlock, blocksOf
@@ -233,8 +235,8 @@ function mmRow(model) {
     row.append(list);
   }
   if (!model.own_pick && model.fit_reason) {
-    const fit = el('p', 'mm-fit', t('mm.fit_line', 'On {here}: {reason}.', { here: thisMachine(), reason: model.fit_reason }));
-    fit.dir = 'auto';
+    const fit = el('p', 'mm-fit');
+    fit.append(fill(t('mm.fit_line', 'On {here}: {reason}.'), { here: thisMachine(), reason: bdi(model.fit_reason) }));
     row.append(fit);
   }
 
@@ -278,13 +280,13 @@ function mmRow(model) {
   const verify = makeButton(t('mm.verify', 'Verify'), '', async () => {
     verify.disabled = true;
     verify.textContent = t('common.checking', 'Checking…');
-    mmStatus(t('mm.rehashing', 'Re-hashing {file}. This reads the whole file…', { file: model.file }));
+    mmStatus(fill(t('mm.rehashing', 'Re-hashing {file}. This reads the whole file…'), { file: bdi(model.file) }));
     try {
       const report = await invoke('verify_model', { id: model.id });
-      if (report.integrity === 'Ok') mmStatus(t('mm.verified', '{file} verified intact.', { file: model.file }), 'ok');
+      if (report.integrity === 'Ok') mmStatus(fill(t('mm.verified', '{file} verified intact.'), { file: bdi(model.file) }), 'ok');
       else {
-        mmStatus(t('mm.verify_failed', '{file} failed verification ({state}). Download it again.', {
-          file: model.file, state: report.integrity,
+        mmStatus(fill(t('mm.verify_failed', '{file} failed verification ({state}). Download it again.'), {
+          file: bdi(model.file), state: bdi(report.integrity),
         }), 'err');
       }
       await refreshModels();
@@ -313,7 +315,7 @@ function mmRow(model) {
         remove.textContent = t('mm.remove', 'Remove');
         return;
       }
-      mmStatus(t('mm.removed', 'Removed {file}', { file: model.file }), 'ok');
+      mmStatus(fill(t('mm.removed', 'Removed {file}'), { file: bdi(model.file) }), 'ok');
       await refreshModels().catch(() => {});
     });
     actions.append(remove);
@@ -336,16 +338,16 @@ async function selectAndReport(id, file, place) {
 
 function reportSelect(outcome, file, place) {
   offerRestart(place, false);
-  const what = file ?? t('model.auto_short', 'Auto');
+  const what = file ? bdi(file) : t('model.auto_short', 'Auto');
   if (outcome.restart_requested) {
     sayIn(place, file
-      ? t('sel.restarting_file', 'Restarting Sprelo to load {file}.', { file })
+      ? fill(t('sel.restarting_file', 'Restarting Sprelo to load {file}.'), { file: bdi(file) })
       : t('sel.restarting_auto', 'Restarting Sprelo to load the model Auto picks.'), 'ok');
     invoke('restart_app').catch(() => {});
     return;
   }
   if (outcome.needs_restart) {
-    sayIn(place, t('sel.needs_restart', '{what} is selected. Sprelo loads its speech model when it starts, so restart to use it.', { what }), 'ok');
+    sayIn(place, fill(t('sel.needs_restart', '{what} is selected. Sprelo loads its speech model when it starts, so restart to use it.'), { what }), 'ok');
     offerRestart(place, true);
     return;
   }
@@ -353,19 +355,19 @@ function reportSelect(outcome, file, place) {
   const kept = file ? current.model !== file : current.model != null;
   if (kept) {
     sayIn(place, file
-      ? t('sel.kept_file', 'Kept the model Sprelo is using. {file} stays downloaded; choose {use} whenever you want it.', {
-        file, use: t('mm.use', 'Use this model'),
+      ? fill(t('sel.kept_file', 'Kept the model Sprelo is using. {file} stays downloaded; choose {use} whenever you want it.'), {
+        file: bdi(file), use: t('mm.use', 'Use this model'),
       })
       : t('sel.kept', 'Kept the model Sprelo is using.'));
     return;
   }
-  if (outcome.applied_live) sayIn(place, t('sel.live', '{what} is selected, and nothing needs to restart.', { what }), 'ok');
-  else sayIn(place, t('sel.loading', '{what} is selected and loading now. Dictation starts as soon as it is ready.', { what }), 'ok');
+  if (outcome.applied_live) sayIn(place, fill(t('sel.live', '{what} is selected, and nothing needs to restart.'), { what }), 'ok');
+  else sayIn(place, fill(t('sel.loading', '{what} is selected and loading now. Dictation starts as soon as it is ready.'), { what }), 'ok');
 }
 
 async function startDownload(model, origin, select, row) {
   if (downloads.has(model.id)) {
-    sayIn(origin, t('dl.already', '{file} is already downloading.', { file: model.file }));
+    sayIn(origin, fill(t('dl.already', '{file} is already downloading.'), { file: bdi(model.file) }));
     return;
   }
   downloads.set(model.id, { origin, file: model.file, bytes: model.bytes, select, last: null });
@@ -377,7 +379,7 @@ async function startDownload(model, origin, select, row) {
   } catch (err) {
     downloads.delete(model.id);
     for (const shown of blocksOf(model.id)) shown.remove();
-    sayIn(origin, t('dl.not_started', 'The download of {file} did not start: {err}', { file: model.file, err }), 'err');
+    sayIn(origin, fill(t('dl.not_started', 'The download of {file} did not start: {err}'), { file: bdi(model.file), err: bdi(err) }), 'err');
   }
 }
 
@@ -387,16 +389,16 @@ async function downloadEnded(done, record) {
   const place = record ? record.origin : 'manager';
   const file = record ? record.file : done.id;
   if (GUIDE[place]) GUIDE[place].busy = false;
-  const doneText = t('dl.done', '{file} is downloaded.', { file });
+  const doneText = () => fill(t('dl.done', '{file} is downloaded.'), { file: bdi(file) });
   if (!done.ok) {
-    sayIn(place, t('dl.stopped', 'The download of {file} stopped: {err}. Start it again and it resumes where it stopped.', {
-      file, err: done.error ?? '',
+    sayIn(place, fill(t('dl.stopped', 'The download of {file} stopped: {err}. Start it again and it resumes where it stopped.'), {
+      file: bdi(file), err: bdi(done.error),
     }), 'err');
   } else if (done.selectable) {
-    sayIn(place, doneText, 'ok');
+    sayIn(place, doneText(), 'ok');
     await selectAndReport(done.id, file, place);
   } else {
-    sayIn(place, doneText, 'ok');
+    sayIn(place, doneText(), 'ok');
   }
   await refreshModelsIfOpen();
   try {
@@ -407,11 +409,13 @@ async function downloadEnded(done, record) {
   const fresh = await refreshPairAdvice();
   if (!done.ok || done.selectable || !fresh) return;
   if (fresh.fix === 'restart') {
-    sayIn(place, `${doneText} ${fresh.message}`, 'ok');
+    const line = doneText();
+    line.append(' ', bdi(fresh.message));
+    sayIn(place, line, 'ok');
     if (!fresh.select_first) offerRestart(place, true);
   } else if (fresh.fix === 'fine') {
-    sayIn(place, t('dl.done_loading', '{file} is downloaded, and Sprelo is loading it now. Dictation in {langs} starts as soon as it is ready.', {
-      file, langs: andList(pairNames().map(langName)),
+    sayIn(place, fill(t('dl.done_loading', '{file} is downloaded, and Sprelo is loading it now. Dictation in {langs} starts as soon as it is ready.'), {
+      file: bdi(file), langs: andList(pairNames().map(langName)),
     }), 'ok');
   }
 }

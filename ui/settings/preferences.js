@@ -1,7 +1,7 @@
 // The Hotkey, Appearance and Cleanup sections and the custom words: edits held
 // in the record until Save, and the hotkey capture the first-run guide uses too.
 
-import { $, invoke, t } from './common.js';
+import { $, invoke, t, bdi, fill } from './common.js';
 import { current, appInfo, vkLabel, hotkeyText, markDirty, saveSettings, applyThemeAttr } from './frame.js';
 import { firstRunActive, frCaptureLine, frRepaint } from './firstrun.js';
 import { setUiLanguage } from './language.js';
@@ -24,9 +24,9 @@ let captureIdleLabel = '';
 
 function renderHotkeyRow() {
   const mode = current.hotkey.toggle
-    ? t('hk.mode.toggle', '{keys} (toggle)', { keys: hotkeyText() })
-    : t('hk.mode.hold', '{keys} (hold)', { keys: hotkeyText() });
-  $('hotkey').textContent = mode;
+    ? t('hk.mode.toggle', '{keys} (toggle)')
+    : t('hk.mode.hold', '{keys} (hold)');
+  $('hotkey').replaceChildren(fill(mode, { keys: bdi(hotkeyText()) }));
 }
 
 function hkStandingHint() {

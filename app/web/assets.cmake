@@ -4,6 +4,14 @@
 set(SPRELO_UI_ASSETS
   index.html
   app.js
+  settings/common.js
+  settings/frame.js
+  settings/firstrun.js
+  settings/models.js
+  settings/endpoints.js
+  settings/preferences.js
+  settings/history.js
+  settings/language.js
   i18n.js
   i18n/en.json
   i18n/es.json

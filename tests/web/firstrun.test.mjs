@@ -8,7 +8,7 @@ import { copyFileSync, createReadStream, mkdtempSync, rmSync, statSync } from 'n
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { FIRST_RUN_SETTINGS, Host, screenshot, text, until, visible } from './lib/host.mjs';
+import { FIRST_RUN_SETTINGS, Host, screenshot, substitute, text, until, visible } from './lib/host.mjs';
 
 const ASSETS = process.env.SPRELO_ASSETS ?? new URL('../../../shared/assets', import.meta.url).pathname;
 
@@ -37,6 +37,27 @@ async function modelServer(path) {
 }
 
 const PAIR = { primary_language: 'Spanish', secondary_language: 'Urdu' };
+
+// The guide opened on a page whose model is ready (of the size `view` gives,
+// if any), and led through the hotkey proof to step 4.
+async function openAtStep4(view = {}) {
+  const page = await host.open({
+    ...view,
+    prepare: (p) => substitute(p, {
+      get_model_status: {
+        has_stt_model: true,
+        recommended: { id: 'whisper-small', file: 'ggml-small.bin', bytes: 487601967, reason: 'it fits', present: true },
+        hardware: { total_ram_mb: 8192, logical_cores: 4, cpu_class: 'mid', cpu_measured: true },
+      },
+    }),
+  });
+  await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden);
+  host.emit('hotkey-test-fired', { shifted: false });
+  await page.waitForFunction(() => !document.getElementById('fr-next').disabled);
+  await page.click('#fr-next');
+  await page.waitForFunction(() => !document.getElementById('fr-step-try').hidden);
+  return page;
+}
 
 test('the guide goes from a fresh data directory to Done', { timeout: 300_000 }, async () => {
   // The model the guide will recommend for the pair on this machine, served
@@ -158,8 +179,7 @@ async function guideToDone(host, model) {
 
 test('a dictation in the try-it box takes the Urdu face by its letters', async () => {
   host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
-  const page = await host.open();
-  await page.evaluate(() => showFirstRunStep(4));
+  const page = await openAtStep4();
   host.emit('try-it-result', { text: 'یہ ٹھیک ہے', language: 'AUTO' });
   await page.waitForFunction(() => document.getElementById('fr-try-box').textContent !== '');
   assert.equal(await page.$eval('#fr-try-box', (b) => b.lang), 'ur');
@@ -204,4 +224,32 @@ test('a failed download of step 2 is said as text and offers to try again', asyn
   assert.equal(await page.$('#firstrun img'), null);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.close();
+});
+
+test('step 4 keeps its history choice on screen at the default size and within reach at the smallest', async () => {
+  host = await Host.start(FIRST_RUN_SETTINGS);
+  // Where "Keep them" is against the scrolling column and the pinned buttons.
+  const place = (page) => page.evaluate(() => {
+    const keep = document.getElementById('fr-history').closest('label').getBoundingClientRect();
+    const main = document.getElementById('main').getBoundingClientRect();
+    const nav = document.getElementById('fr-nav').getBoundingClientRect();
+    return { inView: keep.top >= main.top && keep.bottom <= nav.top, scrolled: document.getElementById('main').scrollTop > 0 };
+  });
+  for (const code of ['es', 'fr', 'ar']) {
+    host.writeSettings({ ...FIRST_RUN_SETTINGS, ui_language: code });
+    for (const [width, height, name] of [[760, 600, 'default'], [520, 420, 'smallest']]) {
+      const page = await openAtStep4({ width, height });
+      if (name === 'default') {
+        assert.deepEqual(await place(page), { inView: true, scrolled: false }, `${code} ${name}`);
+      } else {
+        await page.$eval('#fr-history', (box) => box.closest('label').scrollIntoView({ block: 'nearest' }));
+        assert.equal((await place(page)).inView, true, `${code} ${name}`);
+      }
+      await page.click('#fr-history');
+      await until(() => host.settings().history_enabled === true);
+      await screenshot(page, `firstrun-4-${name}-${code}`);
+      host.writeSettings({ ...FIRST_RUN_SETTINGS, ui_language: code });
+      await page.close();
+    }
+  }
 });

@@ -3,7 +3,8 @@
 // the theme, sizes, the rating ask and unload.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Host, SETTINGS_VIEW, substitute, text, until, visible } from './lib/host.mjs';
+import { FIRST_RUN_SETTINGS, Host, SETTINGS_VIEW, substitute, text, until, visible } from './lib/host.mjs';
+import { section } from './lib/cards.mjs';
 
 let host;
 afterEach(() => host?.close());
@@ -36,13 +37,37 @@ test('the status line tells the native sentence, runs its fix, and is polled eve
   assert.deepEqual(await page.$eval('#status-line', (b) => [b.className, b.disabled, b.hidden]), ['status-line fix', false, false]);
   await page.click('#status-line');
   assert.deepEqual(await shownCards(page), ['model-card', 'st-card', 'sm-card']);
+  await page.close();
+});
 
-  // A second load wires nothing again: still one poll every 2,000 ms.
-  await page.evaluate(() => load());
+test('a second load, after the first run, wires nothing again: still one poll every two seconds', async () => {
+  host = await Host.start(FIRST_RUN_SETTINGS);
+  // A model on disk opens the guide at the hotkey step; its proof leads to Done.
+  const page = await host.open({
+    prepare: (p) => substitute(p, {
+      get_model_status: {
+        has_stt_model: true,
+        recommended: { id: 'whisper-base-en', file: 'ggml-base.en.bin', bytes: 147964211, reason: 'it fits', present: true },
+        hardware: { total_ram_mb: 8192, logical_cores: 4, cpu_class: 'mid', cpu_measured: true },
+      },
+    }),
+  });
+  await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden);
+  host.emit('hotkey-test-fired', { shifted: false });
+  await page.waitForFunction(() => !document.getElementById('fr-next').disabled);
+  await page.click('#fr-next');
+  const beforeDone = host.lines.length;
+  await page.click('#fr-done');
+  // The second load ends by asking for the status, right after the pair advice.
+  await host.line((line) => line === 'call get_pair_advice', beforeDone);
+  await host.line((line) => line === 'call get_status', host.lines.lastIndexOf('call get_pair_advice'));
+  assert.equal(host.settings().first_run_done, true);
+  assert.deepEqual([await visible(page, '#nav'), await visible(page, '#firstrun')], [true, false]);
   const from = host.lines.length;
   await new Promise((resolve) => setTimeout(resolve, 4100));
   const polls = host.calls(from).filter((call) => call === 'get_status').length;
   assert.ok(polls >= 2 && polls <= 3, `${polls} polls in 4.1 s`);
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 
@@ -80,10 +105,9 @@ test('a change the tray saved is taken into the record being edited, so Save kee
   host = await Host.start({ ...SETTINGS_VIEW, primary_language: 'English', secondary_language: 'Urdu' });
   const page = await host.open();
   // An edit waiting for Save, made while the tray swaps the languages and changes the hotkey mode.
-  await page.evaluate(() => {
-    current.instant_capture = true;
-    markDirty();
-  });
+  await section(page, 'hotkey');
+  await page.$eval('#hk-instant', (box) => box.click());
+  assert.equal(await page.$eval('#save', (b) => b.disabled), false);
   const traySaved = { ...host.settings(), primary_language: 'Urdu', secondary_language: 'English', hotkey: { vk: 163, vk2: null, toggle: true } };
   host.writeSettings(traySaved);
   host.emit('settings-changed', traySaved);
@@ -102,9 +126,9 @@ test('the theme attribute chooses the palette whatever the system prefers', asyn
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
   assert.equal(await background(), 'rgb(13, 14, 19)');
   await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-  await page.evaluate(() => applyThemeAttr('light'));
+  await page.select('#theme', 'light');
   assert.equal(await background(), 'rgb(245, 245, 248)');
-  await page.evaluate(() => applyThemeAttr('system'));
+  await page.select('#theme', 'system');
   assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-theme')), false);
   assert.equal(await background(), 'rgb(13, 14, 19)');
   await page.close();
@@ -112,9 +136,18 @@ test('the theme attribute chooses the palette whatever the system prefers', asyn
 
 test('sizes are decimal megabytes below a gigabyte and gigabytes with two decimals above', async () => {
   host = await Host.start(SETTINGS_VIEW);
-  const page = await host.open();
   const cases = [[999_999_999, '1000 MB'], [1e9, '1.00 GB'], [147_964_211, '148 MB'], [0, '0 MB'], [1_624_555_275, '1.62 GB']];
-  for (const [bytes, shown] of cases) assert.equal(await page.evaluate((b) => MB(b), bytes), shown, String(bytes));
+  // Each size as the first tag of a model row.
+  const rows = cases.map(([bytes], i) => ({
+    id: `m${i}`, file: `m${i}.bin`, bytes, multilingual: true, bundled: false, integrity: 'Missing',
+    selected: false, accuracy: [], own_pick: true, fit: null, fit_reason: null,
+  }));
+  const page = await host.open({ prepare: (p) => substitute(p, { list_models: rows }) });
+  await page.click('[data-go="model"]');
+  await page.click('#mm-toggle');
+  await page.waitForSelector('#mm .mm-row');
+  const shown = await page.$$eval('#mm .mm-row .tag:first-child', (tags) => tags.map((tag) => tag.textContent));
+  assert.deepEqual(shown, cases.map(([, size]) => size));
   await page.close();
 });
 
@@ -140,16 +173,25 @@ test('the rating is asked once, five seconds after loading, and the armed flags 
 
 test('the restart notice asks for nothing more than a restart', async () => {
   host = await Host.start(SETTINGS_VIEW);
-  const page = await host.open({ prepare: (p) => substitute(p, { restart_app: null }) });
-  await page.evaluate(() => showOutcome({ applied_live: false, needs_restart: true, warning: null, restart_requested: false }));
+  let outcome = { applied_live: false, needs_restart: true, warning: null, restart_requested: false };
+  // Without pair advice, a save's warning shows in the languages card.
+  const page = await host.open({
+    prepare: (p) => substitute(p, {
+      restart_app: null,
+      save_settings: () => outcome,
+      get_pair_advice: () => { throw new Error('no advice'); },
+    }),
+  });
+  await page.select('#lang-secondary', 'French');
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('restart-notice').classList.contains('show'));
   assert.equal(await visible(page, '#restart-btn'), true);
   await page.click('#restart-btn');
   assert.equal(await page.$eval('#restart-btn', (b) => b.disabled), true);
-  // Without pair advice, a save's warning shows in the languages card.
-  await page.evaluate(() => {
-    advice = null;
-    showOutcome({ applied_live: true, needs_restart: false, warning: 'English-only model.', restart_requested: false });
-  });
+  outcome = { applied_live: true, needs_restart: false, warning: 'English-only model.', restart_requested: false };
+  await page.select('#lang-secondary', 'Spanish');
+  await page.click('#save');
+  await page.waitForFunction(() => !document.getElementById('restart-notice').classList.contains('show'));
   assert.equal(await visible(page, '#restart-notice'), false);
   assert.deepEqual(await page.$eval('#lang-warning', (e) => [e.textContent, e.classList.contains('show')]), ['English-only model.', true]);
   await page.close();

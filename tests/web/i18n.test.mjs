@@ -56,7 +56,22 @@ test('the pseudo-locale file is the English file with its letters accented and b
   assert.deepEqual(table('qps'), pseudoTable(table('en')));
 });
 
-// The keys the page uses with the English it gives: its markup and app.js.
+// The settings page's own scripts: those its markup names and every module
+// they import, each read once.
+function pageScripts() {
+  const seen = new Set();
+  const read = (url) => {
+    if (seen.has(url.href)) return;
+    seen.add(url.href);
+    const source = readFileSync(url, 'utf8');
+    for (const m of source.matchAll(/^import\b[^'"]*'(\.{1,2}\/[^']+)'/gm)) read(new URL(m[1], url));
+  };
+  const markup = readFileSync(new URL('index.html', UI), 'utf8');
+  for (const m of markup.matchAll(/<script\b[^>]*\bsrc="([^"]+)"/g)) read(new URL(m[1], UI));
+  return [...seen].map((href) => readFileSync(new URL(href), 'utf8')).join('\n');
+}
+
+// The keys the page uses with the English it gives: its markup and scripts.
 async function pageTexts(page) {
   const markup = await page.evaluate(async () => {
     const html = await (await fetch('/index.html')).text();
@@ -73,7 +88,7 @@ async function pageTexts(page) {
     }
     return pairs;
   });
-  const script = readFileSync(new URL('app.js', UI), 'utf8');
+  const script = pageScripts();
   const literal = String.raw`('(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*")`;
   const unquote = (quoted) => JSON.parse(quoted.startsWith("'") ? `"${quoted.slice(1, -1).replace(/\\'/g, "'").replace(/"/g, '\\"')}"` : quoted);
   const calls = [];

@@ -1,11 +1,12 @@
 // The Languages and Model sections: the pair advice, the model list's
 // download, verify, use, Auto and remove, restarts owed, and every failure
-// said as text in its place.
+// said as text in its place, native words isolated inside translated sentences.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { Host, SETTINGS_VIEW, screenshot, substitute, text, visible } from './lib/host.mjs';
+import { shoot } from './lib/cards.mjs';
 
 // Two multilingual catalog models, placed as sparse files of their sizes.
 const TINY = { id: 'whisper-tiny', file: 'ggml-tiny.bin', bytes: 77691713 };
@@ -171,7 +172,7 @@ test('a restart owed shows its button and its notice, and a kept model is said s
       select_model: () => outcome,
       save_settings: () => outcome,
       get_pair_advice: {
-        fix: 'restart', message: 'Restart to hear Urdu.', action: 'Restart', select_first: null, serving: null,
+        fix: 'restart', message: 'Restart to hear Urdu.', action: 'Restart', select_first: TINY.id, serving: TINY.file,
         languages: ['Urdu'], recommended: { id: TINY.id, file: TINY.file, bytes: TINY.bytes },
       },
       restart_app: null,
@@ -185,8 +186,11 @@ test('a restart owed shows its button and its notice, and a kept model is said s
   assert.equal(await text(page, '#mm-status'), 'ggml-tiny.bin is selected. Sprelo loads its speech model when it starts, so restart to use it.');
   assert.equal(await text(page, '#mm-restart'), 'Restart Sprelo now');
 
-  // The guide's restart is not offered beside a restart button of its own place.
-  await page.evaluate(() => offerRestart('model', true));
+  // The guide's restart selects its model first; then its own action is not
+  // offered beside the restart button of its place.
+  await page.click('#model-guide-act');
+  await page.waitForFunction(() => !document.getElementById('model-guide-restart').hidden);
+  assert.equal(await text(page, '#model-guide-status'), 'ggml-tiny.bin is selected. Sprelo loads its speech model when it starts, so restart to use it.');
   assert.deepEqual([await visible(page, '#model-guide-restart'), await visible(page, '#model-guide-act')], [true, false]);
 
   // Save reports the owed restart with the notice; the next save without one hides it.
@@ -212,7 +216,12 @@ test('a restart owed shows its button and its notice, and a kept model is said s
   assert.equal(await visible(page, '#mm-restart-row'), false);
 
   // A place's restart button says it is restarting and waits.
-  await page.evaluate(() => offerRestart('manager', true));
+  outcome = { applied_live: false, needs_restart: true, warning: null, restart_requested: false };
+  // (The list drawn again once the last choice has been told.)
+  await page.waitForFunction((id) => [...document.querySelectorAll(`#mm .mm-row[data-id="${id}"] button`)]
+    .some((b) => b.textContent === 'Use this model' && !b.disabled), {}, TINY.id);
+  await clickIn(page, TINY.id, 'Use this model');
+  await page.waitForFunction(() => !document.getElementById('mm-restart-row').hidden);
   await page.click('#mm-restart');
   await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Restarting Sprelo.'));
   assert.deepEqual(await page.$eval('#mm-restart', (b) => [b.textContent, b.disabled]), ['Restarting…', true]);
@@ -231,4 +240,35 @@ test('a download this page did not start reports in the model list, named by its
   assert.equal(await page.$('#mm img, .dlprog'), null);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
   await page.close();
+});
+
+test('a native sentence inside a translated one sits in its own isolate, the full stop where the language puts it', async () => {
+  host = await Host.start(URDU_PAIR);
+  // A model Auto would not pick, with the native side's reason in English.
+  const row = {
+    id: 'whisper-medium', file: 'ggml-medium.bin', bytes: 1533763059, multilingual: true, bundled: false, integrity: 'Missing',
+    selected: false, accuracy: ['Urdu: about 9 in 10 words right.'], own_pick: false, fit: 'too-big', fit_reason: 'it needs 5 GB of memory',
+  };
+  const error = 'connection reset by peer';
+  for (const code of ['es', 'fr', 'ar']) {
+    host.writeSettings({ ...URDU_PAIR, ui_language: code });
+    const page = await host.open({ prepare: (p) => substitute(p, { list_models: [row] }) });
+    await openModelList(page);
+    const fit = await page.$eval('#mm .mm-fit', (line) => {
+      const isolate = line.querySelector('bdi');
+      const range = document.createRange();
+      range.selectNodeContents(line.lastChild);
+      const [stop, inside] = [range.getBoundingClientRect(), isolate.getBoundingClientRect()];
+      const rtl = getComputedStyle(line).direction === 'rtl';
+      return { isolated: isolate.textContent, after: line.lastChild.textContent, stopAfterIt: rtl ? stop.right <= inside.left + 0.5 : stop.left >= inside.right - 0.5 };
+    });
+    const template = JSON.parse(readFileSync(new URL(`../../ui/i18n/${code}.json`, import.meta.url), 'utf8'))['mm.fit_line'];
+    assert.deepEqual(fit, { isolated: row.fit_reason, after: template.slice(template.indexOf('{reason}') + '{reason}'.length), stopAfterIt: true }, code);
+    // A download the native side says stopped: its file and its reason, each isolated.
+    host.emit('model-download-done', { id: row.id, ok: false, error, selectable: false });
+    await page.waitForFunction(() => document.querySelector('#mm-status bdi'));
+    assert.deepEqual(await page.$$eval('#mm-status bdi', (isolates) => isolates.map((e) => e.textContent)), [row.id, error], code);
+    await shoot(page, `models-row-${code}`, '#model-card');
+    await page.close();
+  }
 });

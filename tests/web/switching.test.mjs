@@ -1,17 +1,23 @@
 // Switching the interface language in place: every text of the window is
 // written again, the layout turns right to left for Arabic and back, and the
-// choice is saved alone while other edits wait for Save.
+// choice is saved alone while other edits wait for Save; the samples card and
+// the native side's sentences follow, and the globe menu lines its languages up.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 
+const table = (code) => JSON.parse(readFileSync(new URL(`../../ui/i18n/${code}.json`, import.meta.url), 'utf8'));
+const LANGUAGE_KEY = { en: 'english', es: 'spanish', fr: 'french', ar: 'arabic', hi: 'hindi', ur: 'urdu' };
+
+const START = {
+  ...SETTINGS_VIEW, history_enabled: true, primary_language: 'English', secondary_language: 'Urdu',
+  pill: { shows: 'both', scale_percent: 100 },
+};
 let host;
 before(async () => {
-  host = await Host.start({
-    ...SETTINGS_VIEW, history_enabled: true, primary_language: 'English', secondary_language: 'Urdu',
-    pill: { shows: 'both', scale_percent: 100 },
-  });
+  host = await Host.start(START);
 });
 after(() => host.close());
 
@@ -106,4 +112,90 @@ test('the globe menu is driven from the keyboard', async () => {
   assert.equal(await page.$eval('#globe-menu', (e) => e.hidden), true);
   assert.equal(await page.$eval('#globe', (e) => e.getAttribute('aria-expanded')), 'false');
   await page.close();
+});
+
+test('the samples card speaks the interface language from the first load and again after a switch', async () => {
+  host.writeSettings({ ...START, ui_language: 'es' });
+  const page = await host.open();
+  await section(page, 'model');
+  await page.waitForSelector('#sm-list .sm-item');
+  const samples = await page.evaluate(() => window.sprelo.invoke('sample_texts'));
+  assert.ok(samples.length > 0);
+  const card = () => page.$$eval('#sm-list .sm-item', (items) => items.map((item) => ({
+    heading: item.querySelector('h3').textContent,
+    said: item.querySelector('p').textContent,
+    words: item.querySelector('p bdi')?.textContent,
+    buttons: [...item.querySelectorAll('button')].map((button) => button.textContent),
+  })));
+  const expected = (code) => samples.map((sample) => ({
+    heading: table(code)[`langname.${LANGUAGE_KEY[sample.code]}`],
+    said: table(code)['sm.said'].replace('{text}', sample.said),
+    words: sample.said,
+    buttons: [table(code)['sm.play'], table(code)['sm.write']],
+  }));
+  assert.deepEqual(await card(), expected('es'));
+  await shoot(page, 'samples-es', '#sm-card');
+  for (const code of ['fr', 'ar']) {
+    await choose(page, code);
+    await until(async () => JSON.stringify(await card()) === JSON.stringify(expected(code)));
+    await shoot(page, `samples-${code}`, '#sm-card');
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a switch asks the native side again once it is saved: the guide and the open model list in the new language', async () => {
+  host.writeSettings({ ...START, ui_language: 'en' });
+  const page = await host.open();
+  await section(page, 'model');
+  await page.click('#mm-toggle');
+  await page.waitForSelector('#mm .mm-row');
+  const guide = () => page.evaluate(() => [
+    document.getElementById('model-guide-text').textContent, document.getElementById('model-guide-act').textContent,
+  ]);
+  const advised = async () => {
+    const advice = await page.evaluate(() => window.sprelo.invoke('get_pair_advice', { primary: 'English', secondary: 'Urdu' }));
+    assert.equal(advice.fix, 'download', 'no model here can hear Urdu');
+    return [advice.message, advice.action];
+  };
+  const english = await guide();
+  assert.deepEqual(english, await advised());
+  for (const code of ['es', 'fr', 'ar']) {
+    const from = host.lines.length;
+    await choose(page, code);
+    await until(() => stored().ui_language === code);
+    // The guide shows what the native side now says, asked again as it may
+    // take a moment to apply the language saved.
+    let native;
+    await until(async () => {
+      native = await advised();
+      return JSON.stringify(await guide()) === JSON.stringify(native) && (code === 'ar' || native[0] !== english[0]);
+    });
+    // The list is read again after the save too.
+    const calls = host.calls(from);
+    assert.ok(calls.lastIndexOf('list_models') > calls.lastIndexOf('save_settings'), `${code}: ${calls.join(' ')}`);
+    await shoot(page, `model-guide-${code}`, '#model-card');
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('the globe menu lines up every language at the same edge, Arabic in its own direction', async () => {
+  for (const code of ['es', 'fr', 'ar']) {
+    host.writeSettings({ ...START, ui_language: code });
+    const page = await host.open();
+    await page.click('#globe');
+    // Where each item's label begins: its left edge left to right, its right edge right to left.
+    const starts = await page.$$eval('#globe-menu [data-lang]', (items) => items.map((item) => {
+      const range = document.createRange();
+      range.selectNodeContents(item);
+      const box = range.getBoundingClientRect();
+      return Math.round(document.documentElement.dir === 'rtl' ? box.right : box.left);
+    }));
+    assert.ok(Math.max(...starts) - Math.min(...starts) <= 3, `${code}: ${starts}`);
+    assert.equal(await page.$eval('#globe-menu [data-lang="ar"] [dir="rtl"]', (label) => label.textContent), 'العربية');
+    await shoot(page, `globe-menu-${code}`, '#globe-menu');
+    await page.close();
+  }
+  host.writeSettings(START);
 });

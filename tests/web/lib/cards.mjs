@@ -4,9 +4,11 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { ARTIFACTS } from './host.mjs';
 
-// Shows a section of the settings page through its rail item.
+// Shows a section of the settings page through its rail item, clicked as an
+// element: the status line can appear above the rail as the load ends, which
+// would move the item from under a pointer.
 export async function section(page, name) {
-  await page.click(`.rail-item[data-go="${name}"]`);
+  await page.$eval(`.rail-item[data-go="${name}"]`, (item) => item.click());
   await page.waitForFunction((n) => document.querySelector(`[data-sec="${n}"]:not([hidden])`), {}, name);
 }
 

@@ -1,0 +1,291 @@
+// The Hotkey, Appearance and Cleanup sections and the custom words: edits held
+// in the record until Save, and the hotkey capture the first-run guide uses too.
+
+import { $, invoke, t, bdi, fill } from './common.js';
+import { current, appInfo, vkLabel, hotkeyText, markDirty, saveSettings, applyThemeAttr } from './frame.js';
+import { firstRunActive, frCaptureLine, frRepaint } from './firstrun.js';
+import { setUiLanguage } from './language.js';
+
+// The hotkey capture (Hotkey section), read by the first-run guide too.
+let capturing = false;
+let dictEntries = [];
+
+// ───────────────────────── Hotkey section ─────────────────────────
+
+const MODIFIER_VKS = [0x10, 0x11, 0x12, 0x5b, 0x5c, 0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0x14, 0x86];
+const CODE_TO_VK = {
+  ControlLeft: 0xa2, ControlRight: 0xa3, AltLeft: 0xa4, AltRight: 0xa5,
+  ShiftLeft: 0xa0, ShiftRight: 0xa1, MetaLeft: 0x5b, MetaRight: 0x5c, CapsLock: 0x14,
+};
+
+let captured = [];
+let captureBtn = null;
+let captureIdleLabel = '';
+
+function renderHotkeyRow() {
+  const mode = current.hotkey.toggle
+    ? t('hk.mode.toggle', '{keys} (toggle)')
+    : t('hk.mode.hold', '{keys} (hold)');
+  $('hotkey').replaceChildren(fill(mode, { keys: bdi(hotkeyText()) }));
+}
+
+function hkStandingHint() {
+  return t('hk.hint', 'Hold one or two modifier keys. Avoid Alt (opens menus) and Shift (Shift dictates in your other language).');
+}
+
+// Where the capture talks: the card's hint, or the first run's action line.
+function captureHintLine() {
+  return firstRunActive ? frCaptureLine() : $('hk-hint');
+}
+
+function beginCapture(button) {
+  if (capturing) {
+    endCapture(false);
+    return;
+  }
+  capturing = true;
+  captured = [];
+  captureBtn = button;
+  captureIdleLabel = button.textContent;
+  button.classList.add('capturing');
+  button.textContent = t('hk.capture.press', 'Press your keys…');
+  captureHintLine().textContent = t('hk.capture.hint', 'Hold the key or chord you want, then let go. Escape cancels.');
+}
+
+function endCapture(commit) {
+  if (!capturing) return;
+  capturing = false;
+  const button = captureBtn;
+  button.classList.remove('capturing');
+  button.textContent = captureIdleLabel || t('hk.change', 'Change hotkey');
+  const keys = captured;
+  if (!commit || keys.length === 0) {
+    if (firstRunActive) {
+      captureHintLine().textContent = t('fr.hk.unchanged', 'Hotkey unchanged. Hold it, say a sentence, then let go.');
+      frRepaint();
+    } else {
+      $('hk-hint').textContent = hkStandingHint();
+    }
+    return;
+  }
+  current.hotkey.vk = keys[0];
+  current.hotkey.vk2 = keys[1] ?? null;
+  renderHotkeyRow();
+  if (firstRunActive) {
+    saveSettings(current).then(frRepaint, () => {});
+  } else {
+    markDirty();
+  }
+  const has = (...vks) => keys.some((vk) => vks.includes(vk));
+  $('hk-hint').textContent = has(0xa4, 0xa5, 0x12)
+    ? t('hk.warn.alt', "Alt combinations can open an app's menu bar when you release the key.")
+    : has(0xa0, 0xa1, 0x10)
+      ? t('hk.warn.shift', 'Shift is used to dictate in your other language, and Ctrl+Shift collides with the Windows language switch.')
+      : t('hk.save_to_apply', 'Press Save to apply. This takes effect immediately, no restart.');
+}
+
+function captureKey(event) {
+  if (!capturing) return;
+  event.preventDefault();
+  if (event.type === 'keydown') {
+    if (event.code === 'Escape') {
+      endCapture(false);
+      return;
+    }
+    const vk = CODE_TO_VK[event.code];
+    if (vk === undefined || !MODIFIER_VKS.includes(vk) || captured.includes(vk) || captured.length >= 2) return;
+    captured.push(vk);
+    captureBtn.textContent = captured.map(vkLabel).join(' + ');
+  } else if (captured.length > 0) {
+    endCapture(true);
+  }
+}
+
+// While this window has the focus the keyboard hook does not see most key
+// events, so the page reports the modifier edges itself.
+function reportKeyEdge(event) {
+  if (capturing || event.repeat) return;
+  const vk = CODE_TO_VK[event.code];
+  if (vk === undefined) return;
+  invoke('page_key_edge', { vk, down: event.type === 'keydown' }).catch(() => {});
+}
+
+function wireHotkey() {
+  $('hk-capture').addEventListener('click', () => beginCapture($('hk-capture')));
+  $('hk-toggle').addEventListener('change', () => {
+    current.hotkey.toggle = $('hk-toggle').checked;
+    renderHotkeyRow();
+    markDirty();
+  });
+  $('hk-instant').addEventListener('change', () => {
+    current.instant_capture = $('hk-instant').checked;
+    markDirty();
+  });
+}
+
+function loadHotkeyCard() {
+  renderHotkeyRow();
+  $('hk-toggle').checked = !!current.hotkey.toggle;
+  $('hk-instant').checked = !!current.instant_capture;
+  if (!capturing) $('hk-hint').textContent = hkStandingHint();
+}
+
+// ───────────────────────── Appearance section ─────────────────────────
+
+const PILL_SIZES = ['150', '125', '100', '75', '50'];
+
+function renderPillNote() {
+  const shows = current.pill.shows;
+  const notes = [];
+  if (shows === 'wave') notes.push(t('app.pill_note.wave', 'The language is not shown, so nothing says which language a dictation is being transcribed as at the moment you press.'));
+  if (shows === 'language') notes.push(t('app.pill_note.language', 'The sound level is not shown, so nothing says the microphone is hearing you.'));
+  if (shows === 'hidden') notes.push(t('app.pill_note.hidden', 'Nothing appears while you dictate. Messages about a dictation that produced nothing still appear, at the normal size.'));
+  if ((shows === 'both' || shows === 'language') && current.pill.scale_percent < 100) {
+    notes.push(t('app.pill_note.small', 'At this size the pill shows the sound level instead of the language label, if the label would be too small to read on your display.'));
+  }
+  $('pill-note').textContent = notes.join(' ');
+}
+
+function loadAppearanceCard() {
+  $('theme').value = current.theme;
+  $('pill-shows').value = current.pill.shows;
+  const size = $('pill-size');
+  const stored = String(current.pill.scale_percent);
+  size.querySelector('option[data-own-size]')?.remove();
+  if (!PILL_SIZES.includes(stored)) {
+    const own = document.createElement('option');
+    own.value = stored;
+    own.textContent = `${stored}%`;
+    own.dataset.ownSize = '';
+    size.append(own);
+  }
+  size.value = stored;
+  renderPillNote();
+}
+
+function wireAppearance() {
+  $('theme').addEventListener('change', () => {
+    current.theme = $('theme').value;
+    applyThemeAttr(current.theme);
+    saveSettings(current).catch(() => {});
+  });
+  $('ui-language').addEventListener('change', () => setUiLanguage($('ui-language').value));
+  $('pill-shows').addEventListener('change', () => {
+    current.pill.shows = $('pill-shows').value;
+    renderPillNote();
+    markDirty();
+  });
+  $('pill-size').addEventListener('change', () => {
+    current.pill.scale_percent = parseInt($('pill-size').value, 10);
+    renderPillNote();
+    markDirty();
+  });
+}
+
+// ───────────────────────── Cleanup section and custom words ─────────────────────────
+
+const CLEANUP_SWITCHES = {
+  'c-fillers': 'remove_fillers', 'c-punct': 'spoken_punctuation', 'c-times': 'format_times', 'c-dashes': 'strip_typographic_dashes',
+};
+
+function renderCleanupHint() {
+  const level = current.cleanup.level;
+  $('cleanup-hint').textContent = level === 'byo'
+    ? t('cleanup.hint.byo', 'Uses an endpoint you choose: a model running on this machine, or a service you already have an account with. Sprelo sends your text there and nowhere else, and keeps no copy of it.')
+    : level === 'local_llm'
+      ? t('cleanup.hint.local_llm', 'Repairs self-corrections and stumbles using a model that runs on this machine. It downloads about 1.2 GB the first time and adds a second or two per dictation. Your words stay on this machine.')
+      : t('cleanup.hint.rules', 'Deterministic fixes only: fillers, spoken punctuation, numbers and times. It uses no model, adds no delay, and keeps your words on this machine.');
+  $('byo-panel').hidden = level !== 'byo';
+  // The native side says, in its own words, when this copy cannot run the
+  // local model at all; dictation then keeps to the rules.
+  const unavailable = level === 'local_llm' ? appInfo?.local_cleanup_unavailable : null;
+  $('cleanup-unavailable').textContent = unavailable || '';
+  $('cleanup-unavailable').classList.toggle('show', !!unavailable);
+}
+
+function loadCleanupCard() {
+  $('cleanup-level').value = current.cleanup.level;
+  for (const [id, key] of Object.entries(CLEANUP_SWITCHES)) $(id).checked = !!current.cleanup[key];
+  renderCleanupHint();
+}
+
+function wireCleanup() {
+  $('cleanup-level').addEventListener('change', () => {
+    current.cleanup.level = $('cleanup-level').value;
+    current.byo.cleanup = current.cleanup.level === 'byo';
+    renderCleanupHint();
+    markDirty();
+  });
+  for (const [id, key] of Object.entries(CLEANUP_SWITCHES)) {
+    $(id).addEventListener('change', () => {
+      current.cleanup[key] = $(id).checked;
+      markDirty();
+    });
+  }
+  $('dict-add').addEventListener('click', () => {
+    dictEntries.push({ canonical: '', heard: [] });
+    dictRender();
+    $('dict-list').lastElementChild.querySelector('.dict-canon').focus();
+  });
+}
+
+async function loadDictionary() {
+  const dict = await invoke('get_dictionary');
+  dictEntries = dict?.entries ?? [];
+  dictRender();
+}
+
+function dictRender() {
+  const list = $('dict-list');
+  list.replaceChildren();
+  if (dictEntries.length === 0) {
+    const empty = document.createElement('p');
+    empty.className = 'dict-empty';
+    empty.textContent = t('dict.empty', 'No custom words yet.');
+    list.append(empty);
+    return;
+  }
+  for (const entry of dictEntries) {
+    const row = document.createElement('div');
+    row.className = 'dict-row';
+    const canon = document.createElement('input');
+    canon.type = 'text';
+    canon.dir = 'auto';
+    canon.className = 'dict-canon';
+    canon.placeholder = t('dict.canon_placeholder', 'Spelling you want');
+    canon.value = entry.canonical;
+    canon.addEventListener('input', () => {
+      entry.canonical = canon.value;
+      markDirty();
+    });
+    const heard = document.createElement('input');
+    heard.type = 'text';
+    heard.dir = 'auto';
+    heard.className = 'dict-heard';
+    heard.placeholder = t('dict.heard_placeholder', 'What it hears (comma separated)');
+    heard.value = (entry.heard ?? []).join(', ');
+    heard.addEventListener('input', () => {
+      entry.heard = heard.value.split(',').map((piece) => piece.trim()).filter(Boolean);
+      markDirty();
+    });
+    const remove = document.createElement('button');
+    remove.type = 'button';
+    remove.className = 'btn';
+    remove.textContent = '×';
+    remove.title = t('dict.remove', 'Remove');
+    remove.setAttribute('aria-label', remove.title);
+    remove.addEventListener('click', () => {
+      dictEntries.splice(dictEntries.indexOf(entry), 1);
+      dictRender();
+      markDirty();
+    });
+    row.append(canon, heard, remove);
+    list.append(row);
+  }
+}
+
+export {
+  capturing, dictEntries, renderHotkeyRow, beginCapture, endCapture, captureKey, reportKeyEdge, wireHotkey,
+  loadHotkeyCard, renderPillNote, loadAppearanceCard, wireAppearance, renderCleanupHint, loadCleanupCard,
+  wireCleanup, loadDictionary, dictRender
+};

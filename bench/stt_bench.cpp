@@ -13,9 +13,10 @@
 // decoding: greedy, best of 1, temperature fallback, timestamps on and no
 // flash attention. The decode steps in both sides' timing reports are
 // compared first; the times are compared whole and less each program's
-// start-up. When the Windows build is there, the tiny-shaped model's
-// transcriptions at 4 threads are timed by whisper_runs built for Linux and
-// for Windows, the latter under Wine, in alternation.
+// start-up. When the Windows build is there, the voice-activity check of
+// jfk.wav at the engine's 2 threads and the tiny-shaped model's
+// transcriptions at 2 and 4 threads are timed by whisper_runs built for Linux
+// and for Windows, the latter under Wine, in alternation.
 
 #include <benchmark/benchmark.h>
 #include <whisper.h>
@@ -294,19 +295,28 @@ void compare_with_whisper_cli() {
   }
 }
 
-// One build's whisper_runs processes: their model loads and transcriptions
-// in milliseconds.
+// One piece of work for whisper_runs: its arguments before the number of runs
+// in a process, that number, the figure it gives and the target of its
+// Wine / Linux ratio.
+struct BuildWork {
+  std::string figure;
+  std::vector<std::string> args;
+  std::size_t runs;
+  std::string target;
+};
+
+// One build's whisper_runs processes: their loads and timed runs in milliseconds.
 struct BuildRuns {
   std::string name;
   std::vector<std::string> command;
   std::vector<double> loads = {};
-  std::vector<double> transcriptions = {};
+  std::vector<double> runs = {};
 };
 
-// The text of the line of whisper_runs's output that starts with "transcript: ",
+// The text of the line of whisper_runs's output that starts with "outcome: ",
 // without the carriage return that ends the lines of a Windows program.
-std::string transcript_of(std::string_view output) {
-  constexpr std::string_view MARK = "transcript: ";
+std::string outcome_of(std::string_view output) {
+  constexpr std::string_view MARK = "outcome: ";
   for (const auto piece : std::views::split(output, '\n')) {
     std::string_view line(piece);
     if (line.ends_with('\r')) line.remove_suffix(1);
@@ -315,15 +325,61 @@ std::string transcript_of(std::string_view output) {
   return {};
 }
 
-// The cost of the Windows build: one whisper_runs process of each build per
-// round, the Linux one first, each loading the model once and transcribing
-// RUNS_PER_PROCESS times. Both time each step inside their process (under
-// Wine the clock is the system's performance counter), so Wine's start-up
-// is left out and the model load, which the program pays once, is shown apart
-// from the transcriptions compared.
+// One process of each build per round, the Linux one first, each loading its
+// model once and doing the work several times. Both time each step inside
+// their process (under Wine the clock is the system's performance counter),
+// so Wine's start-up is left out and the load, which the program pays once,
+// is shown apart from the runs compared.
+void compare_builds(const std::filesystem::path& windows_program, const BuildWork& work) {
+  std::vector<BuildRuns> builds = {{.name = "Linux", .command = {SPRELO_WHISPER_RUNS}},
+                                   {.name = "Wine", .command = {"wine", windows_program.string()}}};
+  std::set<std::string> outcomes;
+  std::cout << std::format("{}, {} times in a process, Linux and Windows builds alternated {} times:\n", work.figure,
+                           work.runs, sprelo::bench::ROUNDS);
+  for (int round = 0; round < sprelo::bench::ROUNDS; ++round) {
+    for (BuildRuns& build : builds) {
+      std::vector<std::string> command = build.command;
+      command.insert(command.end(), work.args.begin(), work.args.end());
+      command.push_back(std::to_string(work.runs));
+      const auto run = sprelo::bench::run_process(command);
+      if (!run) {
+        std::cout << "    a run failed: " << run.error() << '\n';
+        return;
+      }
+      const auto numbers = sprelo::bench::probe_numbers(run->output);
+      if (numbers.size() != work.runs + 1) {
+        std::cout << "    a run of " << build.name << " gave no result line\n";
+        return;
+      }
+      build.loads.push_back(numbers[0]);
+      build.runs.insert(build.runs.end(), numbers.begin() + 1, numbers.end());
+      outcomes.insert(outcome_of(run->output));
+    }
+  }
+
+  for (const BuildRuns& build : builds) {
+    std::cout << std::format("    {:<5} runs {}; loads {}\n", build.name,
+                             sprelo::bench::describe(sprelo::bench::spread_of(build.runs)),
+                             sprelo::bench::describe(sprelo::bench::spread_of(build.loads)));
+  }
+  // Random weights decode to nonsense whose length sets the decoding's cost;
+  // the same outcome on both sides means the same steps were timed.
+  std::cout << (outcomes.size() == 1 ? std::format("    every run finds the same: {}\n", *outcomes.begin())
+                                     : std::string("    THE OUTCOMES DIFFER: the runs did different work\n"));
+  const double linux_ms = sprelo::bench::spread_of(builds[0].runs).median;
+  const double wine_ms = sprelo::bench::spread_of(builds[1].runs).median;
+  const std::string ratio = sprelo::bench::format_ratio(wine_ms / linux_ms);
+  std::cout << std::format("    Windows build under Wine / Linux build: {}\n", ratio);
+  sprelo::bench::add_to_summary({.figure = std::format("{}, Windows build under Wine vs Linux build", work.figure),
+                                 .ours = sprelo::bench::format_ms(wine_ms),
+                                 .peer = sprelo::bench::format_ms(linux_ms),
+                                 .ratio = ratio,
+                                 .target = work.target});
+}
+
+// The cost of the Windows build: the voice-activity check on the engine's
+// two threads, and the tiny-shaped model's transcriptions at 2 and 4 threads.
 void compare_with_windows_build() {
-  constexpr int THREADS = 4;
-  constexpr std::size_t RUNS_PER_PROCESS = 3;
   const std::filesystem::path windows_program = SPRELO_WINDOWS_WHISPER_RUNS;
   if (!std::filesystem::exists(windows_program)) {
     std::cout << windows_program.string() << " is not built (bash scripts/build-windows): no Wine figures\n";
@@ -333,54 +389,17 @@ void compare_with_windows_build() {
     std::cout << "no Wine prefix is set up (bash scripts/bench sets one up): no Wine figures\n";
     return;
   }
-  const std::vector<std::string> args = {model_path(TINY_SHAPED).string(), JFK.string(), std::to_string(THREADS),
-                                         std::to_string(RUNS_PER_PROCESS)};
-  std::vector<BuildRuns> builds = {{.name = "Linux", .command = {SPRELO_WHISPER_RUNS}},
-                                   {.name = "Wine", .command = {"wine", windows_program.string()}}};
-  std::set<std::string> transcripts;
-  std::cout << std::format("transcribe jfk.wav, {}, {} threads, {} times in a process, Linux and Windows builds"
-                           " alternated {} times:\n",
-                           MODELS[TINY_SHAPED], THREADS, RUNS_PER_PROCESS, sprelo::bench::ROUNDS);
-  for (int round = 0; round < sprelo::bench::ROUNDS; ++round) {
-    for (BuildRuns& build : builds) {
-      std::vector<std::string> command = build.command;
-      command.insert(command.end(), args.begin(), args.end());
-      const auto run = sprelo::bench::run_process(command);
-      if (!run) {
-        std::cout << "    a run failed: " << run.error() << '\n';
-        return;
-      }
-      const auto numbers = sprelo::bench::probe_numbers(run->output);
-      if (numbers.size() != RUNS_PER_PROCESS + 1) {
-        std::cout << "    a run of " << build.name << " gave no result line\n";
-        return;
-      }
-      build.loads.push_back(numbers[0]);
-      build.transcriptions.insert(build.transcriptions.end(), numbers.begin() + 1, numbers.end());
-      transcripts.insert(transcript_of(run->output));
-    }
+  compare_builds(windows_program, {.figure = "voice-activity check of jfk.wav, 2 threads",
+                                    .args = {"vad", JFK.string()},
+                                    .runs = 10,
+                                    .target = "ratio <= 1.5"});
+  for (const int threads : {2, 4}) {
+    compare_builds(windows_program,
+                   {.figure = std::format("transcribe jfk.wav, {}, {} threads", MODELS[TINY_SHAPED], threads),
+                    .args = {"transcribe", model_path(TINY_SHAPED).string(), JFK.string(), std::to_string(threads)},
+                    .runs = 3,
+                    .target = "ratio <= 1.3"});
   }
-
-  for (const BuildRuns& build : builds) {
-    std::cout << std::format("    {:<5} transcriptions {}; model loads {}\n", build.name,
-                             sprelo::bench::describe(sprelo::bench::spread_of(build.transcriptions)),
-                             sprelo::bench::describe(sprelo::bench::spread_of(build.loads)));
-  }
-  // Random weights decode to nonsense whose length sets the decoding's cost;
-  // the same text on both sides means the same decoding steps were timed.
-  std::cout << (transcripts.size() == 1 ? "    every run gives the same transcript\n"
-                                         : "    THE TRANSCRIPTS DIFFER: the runs decoded differently\n");
-  const double linux_ms = sprelo::bench::spread_of(builds[0].transcriptions).median;
-  const double wine_ms = sprelo::bench::spread_of(builds[1].transcriptions).median;
-  const std::string ratio = sprelo::bench::format_ratio(wine_ms / linux_ms);
-  std::cout << std::format("    Windows build under Wine / Linux build: {}\n", ratio);
-  sprelo::bench::add_to_summary(
-      {.figure = std::format("transcribe jfk.wav, {}, {} threads, Windows build under Wine vs Linux build",
-                             MODELS[TINY_SHAPED], THREADS),
-       .ours = sprelo::bench::format_ms(wine_ms),
-       .peer = sprelo::bench::format_ms(linux_ms),
-       .ratio = ratio,
-       .target = "-"});
 }
 
 void first_state_of_fresh_processes() {

@@ -19,13 +19,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SPRELO_WINDOWS_PREFIXES)
 
 # Every program is linked statically, so no MinGW library must sit beside it:
-# static archives only (libgomp.a, not the DLL's import library libgomp.dll.a).
-# std::print's support lives in libstdc++exp.
-# CMake's OpenMP search reads the library from the compiler's own link line,
-# which names the import library, so the archive is given here.
+# static archives only. std::print's support lives in libstdc++exp.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgomp.a OUTPUT_VARIABLE OpenMP_gomp_LIBRARY
-                OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lstdc++exp")
 

@@ -35,8 +35,9 @@ SPRELO_PACKAGES=(
   # X display to run its tests (keys pressed with xdotool, windows inspected
   # with the X utilities, screenshots compared with ImageMagick).
   g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
-  # The Windows libraries are built from xz-compressed source archives.
-  xz-utils
+  # The Windows libraries are built from xz-compressed source archives, with
+  # our patches to their sources (scripts/patches) applied by patch.
+  xz-utils patch
   # The pages' tests: headless Chromium driven from Node; the Urdu font's
   # source face and the tools that subset it to WOFF2.
   chromium nodejs npm fonts-noto-core python3-fonttools python3-brotli
@@ -102,9 +103,10 @@ sprelo_wine_session_end() {
 }
 
 # The libraries of the Windows build: name, source archive, and a revision of
-# how it is built (raised when the recipe in scripts/windows-deps changes).
+# how it is built (raised when its recipe in scripts/windows-deps, or a patch
+# the recipe applies, changes).
 SPRELO_WINDOWS_LIBRARIES=(
-  "whisper whisper.cpp-1.9.3-50-g233fe1fc9.tar.xz 2"
+  "whisper whisper.cpp-1.9.3-50-g233fe1fc9.tar.xz 3"
   "icu icu-common-78.3.tar.xz 1"
   "curl curl_8.21.0.orig.tar.gz 1"
   "opus opus_1.6.1.orig.tar.xz 1"

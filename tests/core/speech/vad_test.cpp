@@ -71,20 +71,28 @@ TEST(InstallVadModel, FailsWithTheFileSystemErrorWhenTheFolderCannotBeMade) {
   EXPECT_EQ(model.error(), "staging the model failed: " + installed.error());
 }
 
-TEST(DetectSpeech, FindsTheSpeechInARealRecording) {
+TEST(DetectSpeech, FindsTheSpeechInARealRecordingEveryTimeItIsChecked) {
   SPRELO_REQUIRE_ASSET("audio/jfk.wav");
   testing::TempDir dir;
   auto model = load_vad(dir.path());
   ASSERT_TRUE(model.has_value()) << model.error();
+  const std::vector<float> samples = wav_samples("audio/jfk.wav");
 
-  // Four phrases: 0.32-2.27, 3.27-4.41, 5.38-7.68 and 8.16-10.62 s.
-  auto report = detect_speech(*model, wav_samples("audio/jfk.wav"));
-  ASSERT_TRUE(report.has_value()) << report.error();
-  EXPECT_EQ(report->segments, 4);
-  EXPECT_TRUE(report->has_speech);
-  EXPECT_NEAR(report->speech_ms, 7850.0f, 100.0f);
-  EXPECT_GT(report->max_prob, 0.9f);
-  EXPECT_GT(report->took_ms, 0.0f);
+  // Four phrases: 0.32-2.27, 3.27-4.41, 5.38-7.68 and 8.16-10.62 s. The
+  // second check runs on what the first left behind in the model's context.
+  std::vector<VadReport> reports;
+  for (int check = 0; check < 2; ++check) {
+    auto report = detect_speech(*model, samples);
+    ASSERT_TRUE(report.has_value()) << report.error();
+    EXPECT_EQ(report->segments, 4);
+    EXPECT_TRUE(report->has_speech);
+    EXPECT_NEAR(report->speech_ms, 7850.0f, 100.0f);
+    EXPECT_GT(report->max_prob, 0.9f);
+    EXPECT_GT(report->took_ms, 0.0f);
+    reports.push_back(*report);
+  }
+  EXPECT_EQ(reports[1].speech_ms, reports[0].speech_ms);
+  EXPECT_FLOAT_EQ(reports[1].max_prob, reports[0].max_prob);
 }
 
 TEST(DetectSpeech, FindsNoSpeechInSilenceOrAToneAndStillReportsTheHighestProbability) {

@@ -18,6 +18,10 @@ function(sprelo_suite_tests target)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     set(emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
+  set(properties "")
+  foreach(property IN LISTS arg_PROPERTIES)
+    string(APPEND properties " [==[${property}]==]")
+  endforeach()
   string(CONCAT content
     "include([==[${SPRELO_SUITE_TESTS_SCRIPT}]==])\n"
     "sprelo_register_suites(\n"
@@ -26,7 +30,7 @@ function(sprelo_suite_tests target)
     "  PREFIX [==[${arg_PREFIX}]==]\n"
     "  TIMEOUT [==[${arg_TIMEOUT}]==]\n"
     "  TESTS_FILE [==[${base}_tests.cmake]==]\n"
-    "  PROPERTIES [==[${arg_PROPERTIES}]==])\n")
+    "  PROPERTIES${properties})\n")
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()

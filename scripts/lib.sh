@@ -59,6 +59,13 @@ sprelo_root_is_ready() {
   [[ -f "$SPRELO_ROOT/.sprelo-ready" ]]
 }
 
+# The program's log lines (grep -E) that end a held chord with nothing
+# delivered: a press refused before the recording, a capture that failed or
+# came too short (keys that reached the program late), and a recording that
+# heard nothing or whose text was refused, as the pipeline logs it and as the
+# dictation cycle logs its end.
+SPRELO_NOTHING_CAME_PATTERN="press: refused|hotkey: press refused|capture (start|stop) FAILED|pipeline: (capture too short|nothing heard|nothing left|refused:|rejected:|the recording|the microphone|could not transcribe|stt: |audio: )"
+
 # Starts a Wine session inside the build environment and ends it when the
 # shell exits: a copy of the cached prefix of its own and, unless a display is
 # set, a virtual X display of its own, so sessions side by side never share a
@@ -96,10 +103,35 @@ sprelo_wine_session() {
 }
 
 # Ends the Wine session: its server, its display and its copy of the prefix.
+# Every step is taken whatever became of the one before (after Ctrl+C the
+# display may have ended already), and the shell's exit status is kept.
 sprelo_wine_session_end() {
-  WINEPREFIX="$sprelo_wine_run/prefix" "$SPRELO_WINESERVER" -k 2>/dev/null || true
-  [[ -n "$sprelo_wine_xvfb" ]] && kill "$sprelo_wine_xvfb" 2>/dev/null
-  rm -rf "$sprelo_wine_run"
+  local status=$?
+  set +e
+  if [[ -n "${sprelo_wine_run:-}" ]]; then
+    WINEPREFIX="$sprelo_wine_run/prefix" "$SPRELO_WINESERVER" -k 2>/dev/null
+    # The server's end, so that nothing writes into the copy being removed.
+    WINEPREFIX="$sprelo_wine_run/prefix" timeout 10 "$SPRELO_WINESERVER" -w 2>/dev/null
+  fi
+  if [[ -n "${sprelo_wine_xvfb:-}" ]]; then
+    kill "$sprelo_wine_xvfb" 2>/dev/null
+    wait "$sprelo_wine_xvfb" 2>/dev/null
+  fi
+  [[ -z "${sprelo_wine_run:-}" ]] || rm -rf "$sprelo_wine_run"
+  return "$status"
+}
+
+# True when the pinned sources of the Windows libraries are beside the clone;
+# without them nothing of the Windows build can be made.
+sprelo_windows_sources_present() {
+  [[ -n "$SPRELO_WINDOWS_SOURCES" && -f "$SPRELO_WINDOWS_SOURCES/SHA256SUMS" ]]
+}
+
+# Why there is no Windows build, in a script's words.
+sprelo_windows_sources_missing() {
+  echo "the Windows build and its tests under Wine need the pinned Windows sources in" \
+    "../shared/windows-src beside this clone ($(dirname "$SPRELO_REPO")/shared/windows-src)," \
+    "which is not there"
 }
 
 # The libraries of the Windows build: name, source archive, and a revision of

@@ -2,10 +2,8 @@
 
 SPRELO_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)"
 # The shared data beside the repository, with links resolved so that it can be
-# bound into the build environment at its real path. Inside that environment
-# a ../shared that is a link does not resolve (only the real folder is bound
-# in), so scripts/env hands the resolved path on.
-SPRELO_SHARED="${SPRELO_ENV_SHARED:-$(cd "$SPRELO_REPO/../shared" 2>/dev/null && pwd -P || true)}"
+# bound into the build environment at its real path.
+SPRELO_SHARED="$(cd "$SPRELO_REPO/../shared" 2>/dev/null && pwd -P || true)"
 # The shared test data as CMake is given it (empty when ../shared is absent):
 # the resolved path, since an unresolved ../shared that is a link does not
 # exist inside the build root, which binds only the real folder.

@@ -145,6 +145,7 @@ SPRELO_WINDOWS_LIBRARIES=(
   "ogg libogg_1.3.6.orig.tar.xz 1"
   "brotli brotli_1.2.0.orig.tar.gz 1"
   "httplib cpp-httplib_0.41.0+ds.orig.tar.xz 1"
+  "llama llama.cpp-0.9.0.tar.xz 1"
 )
 
 # The install folder of one Windows library: its name, the first 16 digits of

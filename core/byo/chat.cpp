@@ -130,7 +130,7 @@ ChatOutcome chat_via_endpoint(const HttpAgent& agent, const EndpointClient& clie
   request.headers.push_back({"Content-Type", "application/json"});
   request.body = chat_request_body(client, system_text, user_text, max_tokens);
 
-  const auto answer = ask_endpoint(agent, request, /*read_success_body=*/true);
+  const auto answer = ask_endpoint(agent, request, BodyRead::Success);
   if (!answer) return ChatOutcome::unreachable(answer.error());
   if (auto failed = outcome_for_failed_status(answer->head.status)) return *std::move(failed);
   if (!answer->body) return ChatOutcome::protocol();

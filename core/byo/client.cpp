@@ -28,15 +28,20 @@ bool announces_too_long_body(const HttpHead& head) {
   return error == std::errc::result_out_of_range || (error == std::errc() && bytes > ENDPOINT_MAX_BODY_BYTES);
 }
 
-// Reads a 2xx answer's body up to ENDPOINT_MAX_BODY_BYTES and nothing of any
-// other answer. A longer body ends the exchange as soon as it shows: at a
-// Content-Length beyond the bound, or at the piece that crosses it.
-class SuccessBodySink final : public HttpBodySink {
+// Whether the body of an answer with this status is to be read.
+bool reads_body(BodyRead read, std::uint16_t status) {
+  return read == BodyRead::Any || (read == BodyRead::Success && is_success(status));
+}
+
+// Reads the body of an answer `read` names up to ENDPOINT_MAX_BODY_BYTES and
+// nothing of any other answer. A longer body ends the exchange as soon as it
+// shows: at a Content-Length beyond the bound, or at the piece that crosses it.
+class BoundedBodySink final : public HttpBodySink {
  public:
-  explicit SuccessBodySink(bool read_success_body) : read_success_body_(read_success_body) {}
+  explicit BoundedBodySink(BodyRead read) : read_(read) {}
 
   bool accept_head(const HttpHead& head) override {
-    if (!read_success_body_ || !is_success(head.status)) return false;
+    if (!reads_body(read_, head.status)) return false;
     too_long = announces_too_long_body(head);
     return !too_long;
   }
@@ -53,7 +58,7 @@ class SuccessBodySink final : public HttpBodySink {
   bool too_long = false;
 
  private:
-  bool read_success_body_;
+  BodyRead read_;
 };
 
 }  // namespace
@@ -106,12 +111,12 @@ HttpRequest endpoint_request(const EndpointClient& client, HttpMethod method, st
 }
 
 std::expected<EndpointAnswer, std::string> ask_endpoint(const HttpAgent& agent, const HttpRequest& request,
-                                                        bool read_success_body) {
-  SuccessBodySink sink(read_success_body);
+                                                        BodyRead read) {
+  BoundedBodySink sink(read);
   auto head = agent.stream(request, sink);
   if (head) {
-    const bool read = read_success_body && is_success(head->status) && !sink.too_long;
-    return EndpointAnswer{std::move(*head), read ? std::optional(std::move(sink.body)) : std::nullopt};
+    const bool whole = reads_body(read, head->status) && !sink.too_long;
+    return EndpointAnswer{std::move(*head), whole ? std::optional(std::move(sink.body)) : std::nullopt};
   }
   if (head.error().head) return EndpointAnswer{std::move(*head.error().head), std::nullopt};
   return std::unexpected(std::move(head.error().text));

@@ -113,18 +113,21 @@ HttpRequest endpoint_request(const EndpointClient& client, HttpMethod method, st
 // or repair, far less than would strain the machine or the time-out.
 inline constexpr std::size_t ENDPOINT_MAX_BODY_BYTES = 8 << 20;
 
-// What came back from an endpoint: its head, and for a 2xx status its body
-// when that arrived whole within ENDPOINT_MAX_BODY_BYTES (absent when it
-// broke or grew longer: the exchange ends there). No other status's body is read.
+// Which answers' bodies are read: none, those of a 2xx status, or any.
+enum class BodyRead : std::uint8_t { None, Success, Any };
+
+// What came back from an endpoint: its head, and, for a status whose body is
+// read, its body when that arrived whole within ENDPOINT_MAX_BODY_BYTES
+// (absent when it broke or grew longer: the exchange ends there).
 struct EndpointAnswer {
   HttpHead head;
   std::optional<std::string> body;
 };
 
-// Sends the request; the HTTP client's failure text when no HTTP answer
-// arrived at all. With `read_success_body` false no body is read whatever the status.
+// Sends the request, reading the bodies `read` names; the HTTP client's
+// failure text when no HTTP answer arrived at all.
 std::expected<EndpointAnswer, std::string> ask_endpoint(const HttpAgent& agent, const HttpRequest& request,
-                                                        bool read_success_body);
+                                                        BodyRead read);
 
 // The outcome of a status outside 200..299: AuthRejected for 401 and 403,
 // RateLimited for 429, Protocol for any other; nothing for 2xx.

@@ -183,7 +183,7 @@ std::expected<void, EngineError> wait_until_healthy(const LocalLlm& llm, const H
       return std::unexpected(
           EngineError::stt(std::format("llama-server exited before it was ready (exit code {})", **ended)));
     }
-    const auto answer = ask_endpoint(agent, request, /*read_success_body=*/false);
+    const auto answer = ask_endpoint(agent, request, BodyRead::None);
     // Asked after the answer: a program that holds the port answers as well,
     // and its answer must not count once our server is gone.
     if (answer && answer->head.status >= 200 && answer->head.status <= 299 && server_runs(llm)) return {};
@@ -199,9 +199,10 @@ std::optional<std::uint32_t> count_tokens(const HttpAgent& agent, const Endpoint
   request.headers.push_back({"Content-Type", "application/json"});
   request.body = Json::object({{"content", text}}).dump(-1, ' ', false, Json::error_handler_t::replace);
 
-  const auto answer = agent.send(request);
-  if (!answer) return std::nullopt;
-  const auto root = parse_json(answer->body, DuplicateKeys::Refuse);
+  // Whatever the status: the body alone says whether the server counted.
+  const auto answer = ask_endpoint(agent, request, BodyRead::Any);
+  if (!answer || !answer->body) return std::nullopt;
+  const auto root = parse_json(*answer->body, DuplicateKeys::Refuse);
   if (!root || root->kind() != JsonValue::Kind::Object) return std::nullopt;
   const JsonValue* tokens = root->find("tokens");
   if (tokens == nullptr || tokens->kind() != JsonValue::Kind::Array) return std::nullopt;

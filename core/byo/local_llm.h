@@ -128,7 +128,8 @@ std::expected<std::uint16_t, EngineError> free_loopback_port();
 std::expected<void, EngineError> wait_until_healthy(const LocalLlm& llm, const HealthPacing& pacing);
 
 // The token count of `text` from the server's "/tokenize", or nothing when the
-// request or its answer fails. The status is not examined.
+// request or its answer fails, an answer longer than ENDPOINT_MAX_BODY_BYTES
+// among them. The status is not examined.
 std::optional<std::uint32_t> count_tokens(const HttpAgent& agent, const EndpointClient& client, std::string_view text);
 
 // count_tokens of the server's system prompt, or the estimate when it fails

@@ -26,8 +26,8 @@ std::string_view probe_code(const ProbeResult& result) {
 }
 
 ProbeResult probe_endpoint(const EndpointClient& client) {
-  const auto answer = ask_endpoint(client.agent, endpoint_request(client, HttpMethod::Get, MODELS_PATH),
-                                   /*read_success_body=*/false);
+  const auto answer =
+      ask_endpoint(client.agent, endpoint_request(client, HttpMethod::Get, MODELS_PATH), BodyRead::None);
   if (!answer) return ProbeResult::no_answer();
   const std::uint16_t status = answer->head.status;
   if (status >= 200 && status <= 299) return ProbeResult::ok();

@@ -97,7 +97,7 @@ ChatOutcome transcribe_via_endpoint(const HttpAgent& agent, const EndpointClient
   request.headers.push_back({"Content-Type", std::string("multipart/form-data; boundary=").append(BOUNDARY)});
   request.body = transcription_form(client.model, language, wav);
 
-  const auto answer = ask_endpoint(agent, request, /*read_success_body=*/true);
+  const auto answer = ask_endpoint(agent, request, BodyRead::Success);
   if (!answer) return ChatOutcome::unreachable(answer.error());
   if (auto failed = outcome_for_failed_status(answer->head.status)) return *std::move(failed);
   if (!answer->body) return ChatOutcome::protocol();

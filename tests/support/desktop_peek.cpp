@@ -2,6 +2,7 @@
 // outside the process under test, the way the user would see it:
 //   desktop_peek edit-text <window class>   the text of the window's first Edit child
 //   desktop_peek clipboard <format>         one clipboard format, by number or registered name
+//   desktop_peek tray-icons                 the number of icons in the notification area
 // It writes what it found to standard output (text as UTF-8, other formats as
 // their raw bytes) and exits with 0, or with 2 when there is nothing to read
 // and 1 on a usage error.
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/wine_tray.h"
 
 namespace {
 
@@ -83,12 +86,17 @@ int clipboard(const wchar_t* format_text) {
   return result;
 }
 
+int tray_icons() {
+  write_utf8(std::to_wstring(sprelo::testing::wine_tray_icon_count()));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) return USAGE_ERROR;
-  const std::wstring command = argv[1];
-  if (command == L"edit-text") return edit_text(argv[2]);
-  if (command == L"clipboard") return clipboard(argv[2]);
+  const std::wstring command = argc > 1 ? argv[1] : L"";
+  if (command == L"edit-text" && argc == 3) return edit_text(argv[2]);
+  if (command == L"clipboard" && argc == 3) return clipboard(argv[2]);
+  if (command == L"tray-icons" && argc == 2) return tray_icons();
   return USAGE_ERROR;
 }

@@ -1,6 +1,8 @@
 #include "core/byo/local_llm.h"
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
+#include "tests/support/llama_server.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/processes.h"
 
 namespace sprelo {
@@ -33,9 +37,8 @@ using testing::EndpointStub;
 using testing::EnvironmentValue;
 using testing::LoopbackHttpServer;
 using testing::TempDir;
-
-constexpr std::string_view LLAMA_SERVER = "/usr/bin/llama-server";
-constexpr std::string_view TEST_MODEL = "llm/tiny-chat-bpe.gguf";
+using testing::logged_messages;
+using testing::process_runs;
 
 // A clock that only moves when the health wait pauses, so a 90 s deadline
 // passes at once. `before_first_pause` runs once, for a test that must let a
@@ -55,34 +58,15 @@ struct FakePacing {
   }
 };
 
-bool process_exists(std::uint64_t id) { return std::filesystem::exists(std::format("/proc/{}", id)); }
-
-// A child that stands for a server process: it only sleeps.
-ChildProcess sleeping_child() {
-  auto child = spawn_hidden_process("/bin/sleep", std::vector<std::string>{"30"});
+// A child that stands for a server process, the same on every system.
+ChildProcess test_child(std::vector<std::string> arguments) {
+  auto child = spawn_hidden_process(SPRELO_TEST_CHILD, arguments);
   EXPECT_TRUE(child.has_value()) << child.error().text;
   return std::move(*child);
 }
 
-std::filesystem::path write_script(const std::filesystem::path& path, const std::string& text) {
-  testing::write_file_bytes(path, text);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  return path;
-}
-
-std::vector<std::string> log_lines(const DiagnosticLog& log) {
-  std::vector<std::string> lines;
-  const std::string text = read_file(log.path).value_or("");
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    // Without the "[{secs}] " stamp.
-    const std::string line = text.substr(start, end - start);
-    lines.push_back(line.substr(line.find("] ") + 2));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
+// One that only sleeps.
+ChildProcess sleeping_child() { return test_child({"sleep", "30"}); }
 
 // A stand-in for the server whose "/tokenize" answer the test sets, and which
 // records the token limit of every chat request it gets.
@@ -161,12 +145,21 @@ TEST(CountTokens, CountsTheEntriesOrGivesNothing) {
   ServerStandIn server;
   const EndpointClient client =
       new_endpoint_client(std::format("http://127.0.0.1:{}/", server.port()), "m", std::nullopt, 5000, false, true, "");
+  // A count of two, filled up with white space after it to `bytes` in all.
+  const auto padded_answer = [](std::size_t bytes) {
+    const std::string answer = tokens_answer(2);
+    return answer + std::string(bytes - answer.size(), ' ');
+  };
   const struct {
     int status;
     std::string body;
     std::optional<std::uint32_t> count;
   } cases[] = {
       {200, tokens_answer(3), 3u},
+      {200, padded_answer(ENDPOINT_MAX_BODY_BYTES), 2u},
+      // Beyond the bound the answer is not read, whatever its status.
+      {200, padded_answer(ENDPOINT_MAX_BODY_BYTES + 1), std::nullopt},
+      {500, padded_answer(ENDPOINT_MAX_BODY_BYTES + 1), std::nullopt},
       {200, R"({"tokens":[],"n":1})", 0u},
       {200, R"({"tokens":[1,"a",null,{"id":2}]})", 4u},
       {500, tokens_answer(2), 2u},  // the status is not examined
@@ -178,7 +171,8 @@ TEST(CountTokens, CountsTheEntriesOrGivesNothing) {
   };
   for (const auto& c : cases) {
     server.tokenize_answers(c.status, c.body);
-    EXPECT_EQ(count_tokens(client.agent, client, "hello there"), c.count) << c.status << " " << c.body;
+    EXPECT_EQ(count_tokens(client.agent, client, "hello there"), c.count)
+        << c.status << " " << c.body.substr(0, 40) << " (" << c.body.size() << " bytes)";
   }
 }
 
@@ -237,10 +231,9 @@ TEST(CleanupViaLocalLlm, ThroughAServerThatHasEndedNothingIsSent) {
       response.set_content(tokens_answer(1), "application/json");
     });
   });
-  auto child = spawn_hidden_process("/bin/true", {});
-  ASSERT_TRUE(child.has_value()) << child.error().text;
-  testing::wait_until_ended(*child);
-  const LocalLlm llm(std::move(*child), other_program.port(), "Repair.", 2048, 5000);
+  ChildProcess child = test_child({"exit", "0"});
+  testing::wait_until_ended(child);
+  const LocalLlm llm(std::move(child), other_program.port(), "Repair.", 2048, 5000);
 
   EXPECT_EQ(llm.clean("Send it to Maria."), ChatOutcome::unreachable());
   EXPECT_EQ(count_prompt_tokens(llm), 2u * 7u / 3u);  // the estimate for "Repair."
@@ -252,9 +245,9 @@ TEST(LocalLlm, DroppingItStopsTheServerProcess) {
   {
     LocalLlm llm(sleeping_child(), 1, "Repair.", 2048, 5000);
     id = llm.server_process_id();
-    EXPECT_TRUE(process_exists(id));
+    EXPECT_TRUE(process_runs(id));
   }
-  EXPECT_FALSE(process_exists(id));
+  EXPECT_FALSE(process_runs(id));
 }
 
 TEST(WaitUntilHealthy, GoesOnThroughRefusalsAndErrorStatusesUntilA2xx) {
@@ -280,6 +273,62 @@ TEST(WaitUntilHealthy, GivesUpAfterNinetySeconds) {
   ASSERT_FALSE(waited.has_value());
   EXPECT_EQ(waited.error(), EngineError::stt("local LLM did not become ready in time"));
   EXPECT_EQ(clock.pauses.size(), 450u);
+}
+
+TEST(StartLocalLlm, StartsTheRealServerAndRepairsThroughIt) {
+  SPRELO_REQUIRE_LLAMA_SERVER();
+  SPRELO_REQUIRE_ASSET(testing::CHAT_MODEL);
+  TempDir dir;
+  const DiagnosticLog log = log_file_path(dir.path());
+  const LlmPaths paths{testing::llama_server(), testing::asset_path(testing::CHAT_MODEL)};
+  const std::vector<Entry> dictionary = {{"Sprelo", {"spray low"}}, {"Kubernetes", {}}};
+  std::unique_ptr<LocalLlm> slot;
+  // A random-weight model answers with its whole token budget; on a loaded
+  // machine that takes far longer than the program's own time-out would allow.
+  constexpr std::uint64_t GENEROUS_TIMEOUT_MS = 180000;
+
+  const auto started = start_local_llm({log, dictionary, 2, slot}, paths, 2048, GENEROUS_TIMEOUT_MS);
+  ASSERT_TRUE(started.has_value()) << fmt_engine_error(started.error());
+  ASSERT_TRUE(*started);
+  ASSERT_NE(slot, nullptr);
+  const LocalLlm& first = *slot;
+  EXPECT_EQ(first.system_prompt(), std::string(repair_prompt()) +
+                                       "\n\nSpell these terms exactly as written if they occur: Sprelo, Kubernetes.");
+  EXPECT_EQ(first.context_size(), 2048u);
+  // Counted by the server, not estimated: the estimate of this prompt is far larger.
+  EXPECT_GT(first.prompt_tokens(), 500u);
+  EXPECT_LT(first.prompt_tokens(), 1800u);
+  const auto lines = logged_messages(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with(std::format("llm: ready on loopback port {} in ", first.port()))) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" ms")) << lines[0];
+
+  // The model's words are random: only the way through counts.
+  const ChatOutcome outcome = first.clean("Send it to Sarah no to Maria");
+  EXPECT_TRUE(outcome.kind() == ChatOutcome::Kind::Text || outcome.kind() == ChatOutcome::Kind::Empty)
+      << ::testing::PrintToString(outcome);
+
+  // A second start brings up a new server before the first one goes.
+  const std::uint64_t first_id = first.server_process_id();
+  const auto again = start_local_llm({log, {}, 2, slot}, paths, 2048, GENEROUS_TIMEOUT_MS);
+  ASSERT_TRUE(again.has_value()) << fmt_engine_error(again.error());
+  EXPECT_TRUE(*again);
+  EXPECT_FALSE(process_runs(first_id));
+  EXPECT_NE(slot->server_process_id(), first_id);
+  EXPECT_EQ(slot->system_prompt(), repair_prompt());
+  const std::uint64_t second_id = slot->server_process_id();
+  slot.reset();
+  EXPECT_FALSE(process_runs(second_id));
+}
+
+#ifndef _WIN32
+// Servers played by shell scripts: how the start goes when the server is
+// missing, cannot run, ends early or never answers.
+
+std::filesystem::path write_script(const std::filesystem::path& path, const std::string& text) {
+  testing::write_file_bytes(path, text);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  return path;
 }
 
 TEST(WaitUntilHealthy, StopsAtOnceWhenTheServerHasEndedWhateverAnswersOnItsPort) {
@@ -339,7 +388,7 @@ TEST(StartLocalLlm, NotStartedWhenAFileIsMissing) {
   EXPECT_FALSE(*started);
   EXPECT_EQ(slot, nullptr);
   EXPECT_FALSE(std::filesystem::exists(marker));
-  EXPECT_EQ(log_lines(log), std::vector<std::string>{"llm: not enabled (server binary or model missing)"});
+  EXPECT_EQ(logged_messages(log), std::vector<std::string>{"llm: not enabled (server binary or model missing)"});
 }
 
 TEST(StartLocalLlm, LaunchFailuresSayWhetherTheServerWasNotFound) {
@@ -387,7 +436,7 @@ TEST(StartLocalLlm, AServerThatNeverAnswersIsKilledAndTheEarlierOneKeepsServing)
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error(), EngineError::stt("local LLM did not become ready in time"));
   EXPECT_EQ(slot.get(), earlier);
-  EXPECT_TRUE(process_exists(earlier->server_process_id()));
+  EXPECT_TRUE(process_runs(earlier->server_process_id()));
 
   const std::string server_id = read_file(pid).value_or("");
   ASSERT_FALSE(server_id.empty());
@@ -404,52 +453,7 @@ TEST(StartLocalLlm, AServerThatNeverAnswersIsKilledAndTheEarlierOneKeepsServing)
                                              "--threads", "1", "--ctx-size", "2048", "--parallel", "1",
                                              "--cache-type-k", "q8_0", "--cache-type-v", "q8_0"}));
 }
-
-TEST(StartLocalLlm, StartsTheRealServerAndRepairsThroughIt) {
-  if (!std::filesystem::exists(LLAMA_SERVER)) GTEST_SKIP() << "llama-server not installed at " << LLAMA_SERVER;
-  SPRELO_REQUIRE_ASSET(TEST_MODEL);
-  TempDir dir;
-  const DiagnosticLog log = log_file_path(dir.path());
-  const LlmPaths paths{LLAMA_SERVER, testing::asset_path(TEST_MODEL)};
-  const std::vector<Entry> dictionary = {{"Sprelo", {"spray low"}}, {"Kubernetes", {}}};
-  std::unique_ptr<LocalLlm> slot;
-  // A random-weight model answers with its whole token budget; on a loaded
-  // machine that takes far longer than the program's own time-out would allow.
-  constexpr std::uint64_t GENEROUS_TIMEOUT_MS = 180000;
-
-  const auto started = start_local_llm({log, dictionary, 2, slot}, paths, 2048, GENEROUS_TIMEOUT_MS);
-  ASSERT_TRUE(started.has_value()) << fmt_engine_error(started.error());
-  ASSERT_TRUE(*started);
-  ASSERT_NE(slot, nullptr);
-  const LocalLlm& first = *slot;
-  EXPECT_EQ(first.system_prompt(), std::string(repair_prompt()) +
-                                       "\n\nSpell these terms exactly as written if they occur: Sprelo, Kubernetes.");
-  EXPECT_EQ(first.context_size(), 2048u);
-  // Counted by the server, not estimated: the estimate of this prompt is far larger.
-  EXPECT_GT(first.prompt_tokens(), 500u);
-  EXPECT_LT(first.prompt_tokens(), 1800u);
-  const auto lines = log_lines(log);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].starts_with(std::format("llm: ready on loopback port {} in ", first.port()))) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(" ms")) << lines[0];
-
-  // The model's words are random: only the way through counts.
-  const ChatOutcome outcome = first.clean("Send it to Sarah no to Maria");
-  EXPECT_TRUE(outcome.kind() == ChatOutcome::Kind::Text || outcome.kind() == ChatOutcome::Kind::Empty)
-      << ::testing::PrintToString(outcome);
-
-  // A second start brings up a new server before the first one goes.
-  const std::uint64_t first_id = first.server_process_id();
-  const auto again = start_local_llm({log, {}, 2, slot}, paths, 2048, GENEROUS_TIMEOUT_MS);
-  ASSERT_TRUE(again.has_value()) << fmt_engine_error(again.error());
-  EXPECT_TRUE(*again);
-  EXPECT_FALSE(process_exists(first_id));
-  EXPECT_NE(slot->server_process_id(), first_id);
-  EXPECT_EQ(slot->system_prompt(), repair_prompt());
-  const std::uint64_t second_id = slot->server_process_id();
-  slot.reset();
-  EXPECT_FALSE(process_exists(second_id));
-}
+#endif
 
 }  // namespace
 }  // namespace sprelo

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/endpoint_stub.h"
+#include "tests/support/llama_server.h"
 #include "tests/support/pipeline_rig.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/system_texts.h"
@@ -383,13 +384,8 @@ TEST(RunCleanup, UsesTheModelOnlyWhereItIsWantedAndKeptWithinTheGuardrails) {
 }
 
 TEST(ProcessCapture, GoesFromTheMicrophoneThroughTheRealLocalServer) {
-  constexpr const char* LLAMA_SERVER = "/usr/bin/llama-server";
-  constexpr const char* CHAT_MODEL = "llm/tiny-chat-bpe.gguf";
-#ifdef _WIN32
-  GTEST_SKIP() << "llama-server has no Windows build here";
-#endif
-  if (!std::filesystem::exists(LLAMA_SERVER)) GTEST_SKIP() << "llama-server not installed at " << LLAMA_SERVER;
-  SPRELO_REQUIRE_ASSET(CHAT_MODEL);
+  SPRELO_REQUIRE_LLAMA_SERVER();
+  SPRELO_REQUIRE_ASSET(testing::CHAT_MODEL);
   SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
   SPRELO_REQUIRE_ASSET(JFK);
   const std::vector<float> jfk = testing::asset_samples(JFK);
@@ -399,7 +395,7 @@ TEST(ProcessCapture, GoesFromTheMicrophoneThroughTheRealLocalServer) {
   PipelineRig rig(settings);
   Engine& engine = rig.engine();
   const auto started = start_local_llm({engine.log, engine.dictionary.entries, 2, engine.local_llm},
-                                       {LLAMA_SERVER, testing::asset_path(CHAT_MODEL)}, 2048, 30000);
+                                       {testing::llama_server(), testing::asset_path(testing::CHAT_MODEL)}, 2048, 30000);
   ASSERT_TRUE(started && *started);
   testing::EndpointStub transcriber;
 

@@ -20,6 +20,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/eventually.h"
 #include "tests/support/files.h"
+#include "tests/support/wine_tray.h"
 
 namespace sprelo {
 namespace {
@@ -87,17 +88,6 @@ HWND message_box_of(DWORD process) {
   return nullptr;
 }
 
-// The icons in Wine's notification area, which is a window of its own
-// ("Shell_TrayWnd", one "__wine_tray_icon" child per icon).
-int tray_icon_count() {
-  const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
-  int count = 0;
-  for (HWND icon = nullptr; tray != nullptr && (icon = FindWindowExW(tray, icon, L"__wine_tray_icon", nullptr));) {
-    ++count;
-  }
-  return count;
-}
-
 // A data directory as a user has it after the first run: the English test
 // model under a catalog name, the machine measured.
 void prepare_data_directory(const std::filesystem::path& data) {
@@ -119,11 +109,11 @@ TEST(Program, ComesUpWithItsTrayIconAndALiveHotkey) {
   const testing::EnvironmentValue local_app_data("LOCALAPPDATA", temp.path().string().c_str());
   prepare_data_directory(temp.path() / "Sprelo");
   const std::filesystem::path log = temp.path() / "Sprelo" / "logs" / "sprelo.log";
-  const int icons_before = tray_icon_count();
+  const int icons_before = testing::wine_tray_icon_count();
 
   Process program(program_command_line());
   ASSERT_TRUE(program.started()) << GetLastError();
-  EXPECT_TRUE(testing::eventually([&] { return tray_icon_count() == icons_before + 1; }, 120s))
+  EXPECT_TRUE(testing::eventually([&] { return testing::wine_tray_icon_count() == icons_before + 1; }, 120s))
       << "no icon was added to the notification area";
   EXPECT_TRUE(testing::eventually([&] { return log_has(log, "startup: hotkey live at "); }, 120s))
       << read_file(log).value_or("no log");

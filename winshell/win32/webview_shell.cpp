@@ -541,8 +541,6 @@ int WebViewShell::run_event_loop() {
   return static_cast<int>(message.wParam);
 }
 
-// The pages are the main thread's: another thread's event waits for it there.
-// On the main thread itself the event is sent at once.
 bool WebViewShell::emit(std::string_view event, std::string_view json_payload) {
   State* state = state_.get();
   if (GetCurrentThreadId() == state->main_thread) return state->send_event(event, json_payload);

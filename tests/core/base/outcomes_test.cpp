@@ -58,7 +58,8 @@ UiTexts keys_as_texts() {
   for (const char* key : {"notice.failed", "notice.audio", "notice.stt", "notice.implausible", "notice.only_filler",
                           "notice.nothing_heard", "notice.muted", "notice.no_speech", "notice.quiet",
                           "notice.needs_model", "notice.self_focus", "notice.secure_field", "notice.capture_failed",
-                          "notice.not_inserted_retry", "notice.transcribe_retry"}) {
+                          "notice.not_inserted_retry", "notice.transcribe_retry", "notice.self_focus_retry",
+                          "notice.elevated_retry"}) {
     texts.emplace(key, key);
   }
   return texts;

@@ -62,7 +62,7 @@ class QuietPill final : public sprelo::RuntimePill {
 
 class NoWindows final : public sprelo::EventSink {
  public:
-  void emit(std::string_view, std::string_view) override {}
+  bool emit(std::string_view, std::string_view) override { return true; }
 };
 
 // The stand-in desktop, noting when the runtime reads the window in front:

@@ -1,7 +1,8 @@
 #pragma once
 // The seam to the facts of the desktop that decide where dictated text may
 // go: the foreground window and its process, the control with the keyboard
-// focus, UI Automation's view of that control, and the program's own process.
+// focus, UI Automation's view of that control, the program's own process and
+// the integrity levels that decide whether Windows lets our input through.
 // On Windows the Win32 and UI Automation calls; elsewhere a stand-in.
 
 #include <cstdint>
@@ -12,6 +13,11 @@
 #include "winshell/window_handle.h"
 
 namespace sprelo {
+
+// Integrity levels as the system numbers them: a process runs at medium for
+// a signed-in user, at high when elevated ("run as administrator").
+inline constexpr std::uint32_t MEDIUM_INTEGRITY = 0x2000;
+inline constexpr std::uint32_t HIGH_INTEGRITY = 0x3000;
 
 // The window that has the keyboard focus in the foreground thread.
 struct FocusedControl {
@@ -49,6 +55,10 @@ class Desktop {
   virtual std::unique_ptr<FocusAutomation> open_focus_automation() = 0;
   // The id of the program's own process.
   virtual std::uint32_t own_process_id() = 0;
+  // The integrity level of the process: the last sub-authority of its
+  // token's mandatory label (MEDIUM_INTEGRITY, HIGH_INTEGRITY, ...); nothing
+  // when the process, its token or its label cannot be read.
+  virtual std::optional<std::uint32_t> process_integrity_level(std::uint32_t process_id) = 0;
 };
 
 // The desktop of the system the program runs on.

@@ -31,6 +31,13 @@ bool is_own_process(const ForegroundInfo& target, Desktop& desktop) {
   return target.process_id == desktop.own_process_id();
 }
 
+bool runs_above_us(const ForegroundInfo& target, Desktop& desktop) {
+  if (target.process_id == 0) return false;
+  const auto target_level = desktop.process_integrity_level(target.process_id);
+  const auto own_level = desktop.process_integrity_level(desktop.own_process_id());
+  return target_level && own_level && *target_level > *own_level;
+}
+
 bool is_notepad_exe(const ForegroundInfo& target) { return equals_ignoring_ascii_case(target.exe_name, NOTEPAD_EXE); }
 
 bool is_code_editor_exe(const ForegroundInfo& target) {

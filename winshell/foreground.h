@@ -1,8 +1,8 @@
 #pragma once
 // Which application is in front when dictated text is about to be delivered,
 // and the tests that read that snapshot: the program's own window, a target
-// that only takes pasted text, and a code editor (where right-to-left text is
-// left unwrapped).
+// that runs above our integrity level, one that only takes pasted text, and a
+// code editor (where right-to-left text is left unwrapped).
 
 #include <cstdint>
 #include <string>
@@ -29,6 +29,11 @@ std::string_view file_name_of(std::string_view path);
 
 // The program's own window is in front.
 bool is_own_process(const ForegroundInfo& target, Desktop& desktop);
+
+// The target's process runs at a higher integrity level than ours (an
+// elevated window while we are not): Windows drops our synthetic input there,
+// even when sending it reports success. False when either level is unknown.
+bool runs_above_us(const ForegroundInfo& target, Desktop& desktop);
 
 // Targets named by their executable, compared whole with ASCII case folding:
 // Notepad takes pasted text only; code editors get right-to-left text as is.

@@ -80,6 +80,15 @@ std::expected<std::uint32_t, std::string> spawn_breakaway(System& system, const 
   return system.start_process_outside_job(program, windows_command_line(lossy_path_text(program), arguments));
 }
 
+std::expected<std::uint32_t, std::string> spawn_handing_on(System& system, const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::chrono::milliseconds wait) {
+  if (auto outside = spawn_breakaway(system, program, arguments)) return outside;
+  // The refusal of a job is not told apart from other failures: those fail
+  // the second start too, which then gives its own error.
+  return system.run_process_in_job(program, windows_command_line(lossy_path_text(program), arguments), wait);
+}
+
 InstanceLock single_instance_lock(System& system, std::string_view name, std::chrono::milliseconds budget,
                                   const Sleeper& sleep) {
   std::chrono::milliseconds waited{0};

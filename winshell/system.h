@@ -2,10 +2,11 @@
 // Small desktop services the shell needs at start and now and then later:
 // the taskbar's light-or-dark flag, the user's interface languages and
 // locale, whether a Vulkan loader is installed, the job that ends the
-// program's child processes with it, starting a process outside that job,
-// and the named mutex that allows one running copy per signed-in user. The
-// decisions are written once here over the System seam: on Windows the Win32
-// adapter fills it, elsewhere a scripted stand-in. Nothing here logs.
+// program's child processes with it, starting a process outside that job (or
+// inside it, when a job forbids breaking away), and the named mutex that
+// allows one running copy per signed-in user. The decisions are written once
+// here over the System seam: on Windows the Win32 adapter fills it, elsewhere
+// a scripted stand-in. Nothing here logs.
 
 #include <atomic>
 #include <chrono>
@@ -100,6 +101,12 @@ class System {
   // gives its process id without waiting for it; or the system's error text.
   virtual std::expected<std::uint32_t, std::string> start_process_outside_job(const std::filesystem::path& program,
                                                                             std::string_view command_line) = 0;
+  // Starts it the same way but inside the current job, and waits up to
+  // `wait` for it to end; gives its process id, also when it still runs
+  // then, or the system's error text.
+  virtual std::expected<std::uint32_t, std::string> run_process_in_job(const std::filesystem::path& program,
+                                                                     std::string_view command_line,
+                                                                     std::chrono::milliseconds wait) = 0;
 
   // Starts the file manager ("explorer.exe") on the path without waiting for
   // it; or the system's error text.
@@ -165,6 +172,19 @@ std::string job_guard_status_text(const JobGuardStatus& status);
 // survives this process; gives its process id or the error of the start.
 std::expected<std::uint32_t, std::string> spawn_breakaway(System& system, const std::filesystem::path& program,
                                                           std::span<const std::string> arguments);
+
+// How long a program that hands a start on is given to do so.
+inline constexpr std::chrono::milliseconds HAND_ON_WAIT{5000};
+
+// Starts a program that only hands the start on to another process (the
+// shell's explorer.exe opening an installed application): outside the job
+// like spawn_breakaway, or, when that fails because a job this process is in
+// forbids breaking away, inside the job, waiting up to `wait` for it to end
+// so that it is not ended with this process before it has handed on. Gives
+// its process id or the error of the last start tried.
+std::expected<std::uint32_t, std::string> spawn_handing_on(System& system, const std::filesystem::path& program,
+                                                           std::span<const std::string> arguments,
+                                                           std::chrono::milliseconds wait = HAND_ON_WAIT);
 
 // --- Single instance ---------------------------------------------------------------
 

@@ -141,23 +141,36 @@ void Runtime::deliver(std::string text, bool self_test, std::chrono::steady_cloc
   if (self_test && own_in_front) {
     armed_routes().self_test.exchange(false);
     engine_log(engine_, std::format("pipeline: {} chars to the self-test card", char_count(text)));
-    events_.emit("self-test-result", nlohmann::json{{"text", text}, {"code", capture_language_code(engine_)}}.dump());
+    if (events_.emit("self-test-result",
+                     nlohmann::json{{"text", text}, {"code", capture_language_code(engine_)}}.dump())) {
+      return;
+    }
+    engine_log(engine_, "pipeline: the self-test card did not take it");
+    keep_from_own_window(std::move(text));
     return;
   }
   if (own_in_front && armed_routes().try_it.exchange(false)) {
     engine_log(engine_, std::format("pipeline: {} chars to the try-it box", char_count(text)));
-    events_.emit("try-it-result",
-                 nlohmann::json{{"text", text}, {"language", pill_language_tag(capture_language_code(engine_))}}.dump());
+    if (events_.emit("try-it-result",
+                     nlohmann::json{{"text", text}, {"language", pill_language_tag(capture_language_code(engine_))}}
+                         .dump())) {
+      return;
+    }
+    engine_log(engine_, "pipeline: the try-it box did not take it");
+    keep_from_own_window(std::move(text));
     return;
   }
   if (own_in_front) {
     engine_log(engine_, "pipeline: foreground is sprelo itself — not injecting");
-    // Kept like a failed insertion: a tap of the hotkey in the intended window delivers it.
-    if (text.empty()) {
-      show_notice(notice_self_focus());
-    } else {
-      keep_for_retry(std::move(text));
-    }
+    keep_from_own_window(std::move(text));
+    return;
+  }
+  // Windows drops our keys and paste into a window that runs above us while
+  // still counting them as sent: nothing is tried, the text waits for a tap.
+  if (!text.empty() && runs_above_us(target, desktop_.desktop)) {
+    engine_log(engine_,
+               std::format("pipeline: foreground {} runs at a higher integrity level — not injecting", target.exe_name));
+    keep_for_retry(std::move(text), notice_elevated_retry());
     return;
   }
   insert(std::move(text), target, released);
@@ -198,14 +211,24 @@ void Runtime::insert(std::string text, const ForegroundInfo& target, std::chrono
     record_rating_outcome(!text.empty());
   } else {
     record_rating_outcome(false);
-    keep_for_retry(std::move(text));
+    keep_for_retry(std::move(text), notice_not_inserted_retry());
   }
 }
 
-void Runtime::keep_for_retry(std::string text) {
+void Runtime::keep_for_retry(std::string text, std::string notice) {
   arm_text_retry(engine_, std::move(text));
   loop_.set_timer(TIMER_RETRY_EXPIRY, RETRY_EXPIRY_PERIOD);
-  show_notice(notice_not_inserted_retry());
+  show_notice(std::move(notice));
+}
+
+// Kept like a failed insertion, with the reason: a tap of the hotkey in the
+// intended window delivers it.
+void Runtime::keep_from_own_window(std::string text) {
+  if (text.empty()) {
+    show_notice(notice_self_focus());
+  } else {
+    keep_for_retry(std::move(text), notice_self_focus_retry());
+  }
 }
 
 void Runtime::record_rating_outcome(bool succeeded) {

@@ -78,7 +78,9 @@ class Runtime {
   void release();
   void deliver(std::string text, bool self_test, std::chrono::steady_clock::time_point released);
   void insert(std::string text, const ForegroundInfo& target, std::chrono::steady_clock::time_point released);
-  void keep_for_retry(std::string text);
+  // Keeps the text for a tap of the hotkey and shows the notice that says so.
+  void keep_for_retry(std::string text, std::string notice);
+  void keep_from_own_window(std::string text);
   void record_rating_outcome(bool succeeded);
 
   // The rest of the loop.

@@ -36,7 +36,9 @@ void restart_app(WebShell& app, const RestartServices& services) {
   bool started = false;
   if (services.package_family) {
     const std::array<std::string, 1> argument{std::format("shell:AppsFolder\\{}!Sprelo", *services.package_family)};
-    if (const auto child = spawn_breakaway(services.system, services.explorer, argument); child) {
+    // Explorer hands the start on to the shell, so it may run inside a job
+    // that forbids breaking away, for as long as it takes to hand on.
+    if (const auto child = spawn_handing_on(services.system, services.explorer, argument); child) {
       started = true;
     } else {
       services.errors << std::format("[restart] relaunch via {} failed, staying up: {}\n", argument[0], child.error());

@@ -1,7 +1,8 @@
 #pragma once
 // Restarting the program: this copy lets go of the single-instance mutex,
 // starts a new copy outside its job (a packaged installation through the
-// shell's application folder) and asks the event loop to end with code 0.
+// shell's application folder, inside the job when a job forbids leaving it)
+// and asks the event loop to end with code 0.
 // A copy that could not be started leaves this one running, holding the
 // mutex again so that no second copy can start beside it.
 

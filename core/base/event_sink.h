@@ -1,7 +1,8 @@
 #pragma once
 // Events for the program's windows: a name and a JSON payload, sent to every
-// open window. The desktop shell delivers them; the core only emits them,
-// from any thread, and never learns whether a window received one.
+// open window. The desktop shell delivers them; the core emits them from any
+// thread and learns whether a page took one, so that a text meant for a page
+// is not lost when no page is there to take it.
 
 #include <string_view>
 
@@ -10,9 +11,10 @@ namespace sprelo {
 class EventSink {
  public:
   virtual ~EventSink() = default;
-  // Sends the event to every window. Safe to call from any thread; a failed
-  // delivery is dropped without a word.
-  virtual void emit(std::string_view event, std::string_view json_payload) = 0;
+  // Sends the event to every window; gives whether at least one page took
+  // it (false when no window is open or every delivery failed). Safe to call
+  // from any thread.
+  virtual bool emit(std::string_view event, std::string_view json_payload) = 0;
 };
 
 }  // namespace sprelo

@@ -134,6 +134,14 @@ std::string notice_not_inserted_retry() {
   return translate("notice.not_inserted_retry", "Not inserted, tap the hotkey to retry");
 }
 
+std::string notice_self_focus_retry() {
+  return translate("notice.self_focus_retry", "Sprelo was in front, nothing inserted. Tap the hotkey to retry");
+}
+
+std::string notice_elevated_retry() {
+  return translate("notice.elevated_retry", "Window runs as administrator, nothing inserted. Tap the hotkey to retry");
+}
+
 std::string notice_transcribe_retry() {
   return translate("notice.transcribe_retry", "Could not transcribe, tap to retry");
 }

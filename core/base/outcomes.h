@@ -79,6 +79,8 @@ std::string notice_self_focus();          // the program's own window was in fro
 std::string notice_secure_field();        // the hotkey was pressed over a password field
 std::string notice_capture_failed();      // starting or finishing the capture failed
 std::string notice_not_inserted_retry();  // delivery failed; the text is kept for a retry
+std::string notice_self_focus_retry();    // the own window was in front; the text is kept for a retry
+std::string notice_elevated_retry();      // the window in front runs elevated; the text is kept for a retry
 std::string notice_transcribe_retry();    // a dictation failed and a retry is pending
 std::string notice_busy_voice_note();     // the hotkey was pressed while a voice note was being written
 

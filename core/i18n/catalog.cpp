@@ -82,9 +82,11 @@ constexpr auto CATALOG = std::to_array<UiTextEntry>({
     {"notice.quiet", "Mic level too low, nothing heard"},
     {"notice.needs_model", "{lang} needs a model, open Sprelo"},
     {"notice.self_focus", "Sprelo was in front, nothing inserted"},
+    {"notice.self_focus_retry", "Sprelo was in front, nothing inserted. Tap the hotkey to retry"},
     {"notice.secure_field", "Password field, nothing inserted"},
     {"notice.capture_failed", "Microphone did not start"},
     {"notice.not_inserted_retry", "Not inserted, tap the hotkey to retry"},
+    {"notice.elevated_retry", "Window runs as administrator, nothing inserted. Tap the hotkey to retry"},
     {"notice.transcribe_retry", "Could not transcribe, tap to retry"},
     {"notice.busy_voice_note", "Busy writing a voice note, nothing recorded"},
 

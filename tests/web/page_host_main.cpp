@@ -223,9 +223,9 @@ class PageShell final : public WebShell {
  public:
   PageShell(RecordingWebShell& inner, PageHost& pages) : inner_(inner), pages_(pages) {}
 
-  void emit(std::string_view event, std::string_view json_payload) override {
+  bool emit(std::string_view event, std::string_view json_payload) override {
     say(std::format("event {} {}", event, json_payload));
-    pages_.emit(event, json_payload);
+    return pages_.emit(event, json_payload);
   }
   void run_on_main_thread(std::function<void()> task) override { inner_.run_on_main_thread(std::move(task)); }
   void exit(int code) override { inner_.exit(code); }

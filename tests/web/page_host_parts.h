@@ -160,6 +160,7 @@ class FrontDesktop final : public Desktop {
   std::optional<FocusedControl> focused_control() override { return std::nullopt; }
   std::unique_ptr<FocusAutomation> open_focus_automation() override { return nullptr; }
   std::uint32_t own_process_id() override { return own_process_; }
+  std::optional<std::uint32_t> process_integrity_level(std::uint32_t) override { return MEDIUM_INTEGRITY; }
 
  private:
   std::atomic<bool> other_in_front_{false};

@@ -41,6 +41,36 @@ TEST(ForegroundSnapshot, NamesTheWindowItsProcessAndTheExecutable) {
   }
 }
 
+// Only a level known to be above ours counts: an unreadable one leaves the
+// delivery to be tried as before.
+TEST(ForegroundSnapshot, ATargetRunsAboveUsOnlyAtAHigherKnownIntegrityLevel) {
+  const struct {
+    std::string name;
+    std::optional<std::uint32_t> own;
+    std::optional<std::uint32_t> target;
+    bool above;
+  } cases[] = {
+      {"elevated window", MEDIUM_INTEGRITY, HIGH_INTEGRITY, true},
+      {"both elevated", HIGH_INTEGRITY, HIGH_INTEGRITY, false},
+      {"target below us", HIGH_INTEGRITY, MEDIUM_INTEGRITY, false},
+      {"target unreadable", MEDIUM_INTEGRITY, std::nullopt, false},
+      {"own level unreadable", std::nullopt, HIGH_INTEGRITY, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandinDesktop desktop;
+    desktop.own_process = 4242;
+    desktop.foreground = WindowHandle{0x10};
+    desktop.foreground_process = 7;
+    if (c.own) desktop.integrity_levels[4242] = *c.own;
+    if (c.target) desktop.integrity_levels[7] = *c.target;
+    EXPECT_EQ(runs_above_us(foreground_snapshot(desktop), desktop), c.above);
+  }
+  StandinDesktop nothing_in_front;
+  nothing_in_front.integrity_levels = {{0, HIGH_INTEGRITY}, {nothing_in_front.own_process, MEDIUM_INTEGRITY}};
+  EXPECT_FALSE(runs_above_us(foreground_snapshot(nothing_in_front), nothing_in_front));
+}
+
 TEST(ForegroundSnapshot, NotepadAndCodeEditorsAreKnownByTheirWholeExecutableName) {
   const struct {
     std::string exe;

@@ -143,14 +143,17 @@ PageHost::~PageHost() {
 
 const std::string& PageHost::origin() const { return state_->origin; }
 
-void PageHost::emit(std::string_view event, std::string_view json_payload) {
+bool PageHost::emit(std::string_view event, std::string_view json_payload) {
   const std::string message = state_->bridge->event_message(MAIN_WINDOW, event, json_payload);
-  if (message.empty()) return;
+  if (message.empty()) return false;
+  bool taken = false;
   {
     std::lock_guard lock(state_->mutex);
     for (const auto& stream : state_->streams) stream->waiting.push_back(message);
+    taken = !state_->streams.empty();
   }
   state_->changed.notify_all();
+  return taken;
 }
 
 }  // namespace sprelo

@@ -33,8 +33,8 @@ class PageHost : public EventSink {
   // "http://127.0.0.1:{port}".
   const std::string& origin() const;
 
-  // Sends the event to every open event stream.
-  void emit(std::string_view event, std::string_view json_payload) override;
+  // Sends the event to every open event stream; taken when one is open.
+  bool emit(std::string_view event, std::string_view json_payload) override;
 
  private:
   struct State;

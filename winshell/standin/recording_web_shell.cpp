@@ -4,9 +4,10 @@
 
 namespace sprelo {
 
-void RecordingWebShell::emit(std::string_view event, std::string_view json_payload) {
+bool RecordingWebShell::emit(std::string_view event, std::string_view json_payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(event), std::string(json_payload)});
+  return true;
 }
 
 void RecordingWebShell::run_on_main_thread(std::function<void()> task) {

@@ -38,7 +38,8 @@ class RecordingWebShell final : public WebShell {
     std::optional<WindowHandle> native;
   };
 
-  void emit(std::string_view event, std::string_view json_payload) override;
+  // Every event counts as taken.
+  bool emit(std::string_view event, std::string_view json_payload) override;
   void run_on_main_thread(std::function<void()> task) override;
   void exit(int code) override;
 

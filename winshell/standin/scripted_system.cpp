@@ -71,6 +71,13 @@ std::expected<std::uint32_t, std::string> ScriptedSystem::start_process_outside_
   return start_answer_;
 }
 
+std::expected<std::uint32_t, std::string> ScriptedSystem::run_process_in_job(const std::filesystem::path& program,
+                                                                           std::string_view command_line,
+                                                                           std::chrono::milliseconds) {
+  starts_.push_back({program, std::string(command_line), true});
+  return start_in_job_answer_;
+}
+
 std::expected<void, std::string> ScriptedSystem::open_shell(const std::filesystem::path& path, ShellView view) {
   shell_openings_.push_back({path, view});
   return open_shell_answer_;

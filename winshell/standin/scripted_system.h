@@ -31,6 +31,9 @@ class ScriptedSystem final : public System {
   std::expected<std::uint32_t, std::uint32_t> job_limit_flags(SystemHandle job) override;
   std::expected<std::uint32_t, std::string> start_process_outside_job(const std::filesystem::path& program,
                                                                     std::string_view command_line) override;
+  std::expected<std::uint32_t, std::string> run_process_in_job(const std::filesystem::path& program,
+                                                             std::string_view command_line,
+                                                             std::chrono::milliseconds wait) override;
   std::expected<void, std::string> open_shell(const std::filesystem::path& path, ShellView view) override;
   MutexCreation create_named_mutex(std::string_view name) override;
   void close_handle(SystemHandle handle) override;
@@ -57,12 +60,16 @@ class ScriptedSystem final : public System {
   std::optional<std::uint32_t> limit_flags_of(SystemHandle job) const;
 
   // --- Processes ---
-  // What a start gives: a process id, or the error text (by default "no
-  // process can be started here").
+  // What a start outside the job gives, and one inside it: a process id, or
+  // the error text (by default "no process can be started here").
   void answer_process_start(std::expected<std::uint32_t, std::string> answer) { start_answer_ = std::move(answer); }
+  void answer_process_start_in_job(std::expected<std::uint32_t, std::string> answer) {
+    start_in_job_answer_ = std::move(answer);
+  }
   struct ProcessStart {
     std::filesystem::path program;
     std::string command_line;
+    bool in_job = false;
   };
   const std::vector<ProcessStart>& process_starts() const { return starts_; }
 
@@ -106,6 +113,7 @@ class ScriptedSystem final : public System {
   std::optional<SystemHandle> process_job_;
 
   std::expected<std::uint32_t, std::string> start_answer_ = std::unexpected("no process can be started here");
+  std::expected<std::uint32_t, std::string> start_in_job_answer_ = std::unexpected("no process can be started here");
   std::vector<ProcessStart> starts_;
 
   std::expected<void, std::string> open_shell_answer_ = std::unexpected("no file manager here");

@@ -16,6 +16,12 @@ std::optional<std::string> StandinDesktop::process_image_path(std::uint32_t proc
   return found->second;
 }
 
+std::optional<std::uint32_t> StandinDesktop::process_integrity_level(std::uint32_t process_id) {
+  const auto found = integrity_levels.find(process_id);
+  if (found == integrity_levels.end()) return std::nullopt;
+  return found->second;
+}
+
 std::unique_ptr<FocusAutomation> StandinDesktop::open_focus_automation() {
   return automation ? automation() : nullptr;
 }

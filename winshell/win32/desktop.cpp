@@ -1,6 +1,7 @@
 // The desktop's facts from Win32: the foreground window and its process's
-// image name, the focus window of the foreground thread, and UI Automation
-// through COM in the asking thread's multi-threaded apartment.
+// image name and integrity level, the focus window of the foreground thread,
+// and UI Automation through COM in the asking thread's multi-threaded
+// apartment.
 
 #include "winshell/desktop.h"
 
@@ -8,6 +9,7 @@
 #include <uiautomationclient.h>
 
 #include <array>
+#include <vector>
 
 #include "winshell/win32/win32_text.h"
 
@@ -16,6 +18,40 @@ namespace {
 
 constexpr DWORD IMAGE_PATH_UNITS = 1024;
 constexpr int CLASS_NAME_UNITS = 256;
+
+static_assert(SECURITY_MANDATORY_MEDIUM_RID == MEDIUM_INTEGRITY);
+static_assert(SECURITY_MANDATORY_HIGH_RID == HIGH_INTEGRITY);
+
+// A handle closed with the object.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// The last sub-authority of the token's mandatory label.
+std::optional<std::uint32_t> token_integrity_level(HANDLE token) {
+  DWORD size = 0;
+  GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+  if (size < sizeof(TOKEN_MANDATORY_LABEL)) return std::nullopt;
+  // Held in pointer-sized units: the label starts with a pointer.
+  std::vector<std::uintptr_t> buffer((size + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t));
+  if (!GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) return std::nullopt;
+  const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+  if (sid == nullptr || !IsValidSid(sid)) return std::nullopt;
+  const UCHAR count = *GetSidSubAuthorityCount(sid);
+  if (count == 0) return std::nullopt;
+  return static_cast<std::uint32_t>(*GetSidSubAuthority(sid, count - 1u));
+}
 
 class UiAutomation final : public FocusAutomation {
  public:
@@ -87,6 +123,17 @@ class Win32Desktop final : public Desktop {
   }
 
   std::uint32_t own_process_id() override { return GetCurrentProcessId(); }
+
+  // Limited query access is granted even for an elevated process, so a
+  // process running above us can still be told apart.
+  std::optional<std::uint32_t> process_integrity_level(std::uint32_t process_id) override {
+    const OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+    if (process.get() == nullptr) return std::nullopt;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &token)) return std::nullopt;
+    const OwnedHandle owned_token(token);
+    return token_integrity_level(token);
+  }
 };
 
 }  // namespace

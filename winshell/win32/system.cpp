@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <vector>
 
@@ -104,6 +105,36 @@ class InheritedHandleList {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// Starts the program with exactly our standard handles to inherit; the
+// caller closes the handles of what started.
+std::expected<PROCESS_INFORMATION, std::string> start_process(const std::filesystem::path& program,
+                                                              std::string_view command_line, DWORD job_flags) {
+  std::wstring line = wide(command_line);  // CreateProcessW may write into it
+  const InheritableStandardHandles standard;
+  const std::vector<HANDLE> inherited = standard.present();
+  const InheritedHandleList handle_list(inherited);
+  const bool inherit = !inherited.empty() && handle_list.get() != nullptr;
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  DWORD flags = job_flags | CREATE_UNICODE_ENVIRONMENT;
+  if (inherit) {
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = standard.input();
+    startup.StartupInfo.hStdOutput = standard.output();
+    startup.StartupInfo.hStdError = standard.error();
+    startup.lpAttributeList = handle_list.get();
+    startup.StartupInfo.cb = sizeof startup;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit ? TRUE : FALSE, flags, nullptr,
+                      nullptr, &startup.StartupInfo, &started)) {
+    return std::unexpected(error_text(GetLastError()));
+  }
+  return started;
+}
+
 class Win32System final : public System {
  public:
   std::optional<std::uint32_t> theme_dword(std::string_view value_name) override {
@@ -173,33 +204,23 @@ class Win32System final : public System {
 
   std::expected<std::uint32_t, std::string> start_process_outside_job(const std::filesystem::path& program,
                                                                     std::string_view command_line) override {
-    std::wstring line = wide(command_line);  // CreateProcessW may write into it
-    const InheritableStandardHandles standard;
-    const std::vector<HANDLE> inherited = standard.present();
-    const InheritedHandleList handle_list(inherited);
-    const bool inherit = !inherited.empty() && handle_list.get() != nullptr;
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup.StartupInfo;
-    DWORD flags = CREATE_BREAKAWAY_FROM_JOB | CREATE_UNICODE_ENVIRONMENT;
-    if (inherit) {
-      startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-      startup.StartupInfo.hStdInput = standard.input();
-      startup.StartupInfo.hStdOutput = standard.output();
-      startup.StartupInfo.hStdError = standard.error();
-      startup.lpAttributeList = handle_list.get();
-      startup.StartupInfo.cb = sizeof startup;
-      flags |= EXTENDED_STARTUPINFO_PRESENT;
-    }
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit ? TRUE : FALSE, flags, nullptr,
-                        nullptr, &startup.StartupInfo, &started)) {
-      return std::unexpected(error_text(GetLastError()));
-    }
+    const auto started = start_process(program, command_line, CREATE_BREAKAWAY_FROM_JOB);
+    if (!started) return std::unexpected(started.error());
     // The child is not waited for.
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return static_cast<std::uint32_t>(started.dwProcessId);
+    CloseHandle(started->hThread);
+    CloseHandle(started->hProcess);
+    return static_cast<std::uint32_t>(started->dwProcessId);
+  }
+
+  std::expected<std::uint32_t, std::string> run_process_in_job(const std::filesystem::path& program,
+                                                             std::string_view command_line,
+                                                             std::chrono::milliseconds wait) override {
+    const auto started = start_process(program, command_line, 0);
+    if (!started) return std::unexpected(started.error());
+    CloseHandle(started->hThread);
+    WaitForSingleObject(started->hProcess, static_cast<DWORD>(wait.count()));
+    CloseHandle(started->hProcess);
+    return static_cast<std::uint32_t>(started->dwProcessId);
   }
 
   std::expected<void, std::string> open_shell(const std::filesystem::path& path, ShellView view) override {

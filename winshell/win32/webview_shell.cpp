@@ -6,10 +6,14 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <format>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +35,36 @@ constexpr UINT MSG_RUN_TASKS = WM_APP + 40;
 // The program's one icon in the notification area.
 constexpr UINT TRAY_ICON_ID = 1;
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
+// How long another thread waits for the main thread to hand its event to the
+// pages; a main thread busy for longer counts as no page taking it.
+constexpr std::chrono::milliseconds EVENT_ANSWER_BUDGET{2000};
+
+// The main thread's answer to an event another thread sent: whether a page
+// took it. An asker that gave up has the event dropped rather than sent late,
+// so "not taken" always means the pages never saw it.
+class EventAnswer {
+ public:
+  // On the main thread: sends unless the asker gave up, and answers.
+  template <typename Send>
+  void answer(Send send) {
+    std::lock_guard lock(mutex_);
+    taken_ = !gave_up_ && send();
+    answered_.notify_all();
+  }
+  // On the asking thread: the answer, or false when none came within the budget.
+  bool wait(std::chrono::milliseconds budget) {
+    std::unique_lock lock(mutex_);
+    if (answered_.wait_for(lock, budget, [&] { return taken_.has_value(); })) return *taken_;
+    gave_up_ = true;
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::optional<bool> taken_;
+  bool gave_up_ = false;
+};
 
 // Text that WebView2 allocated, converted and freed.
 std::string take_text(LPWSTR text) {
@@ -79,6 +113,7 @@ struct WebViewShell::State {
   WebContent content;
   BridgeHost bridge;
   Dialogs& dialogs;
+  const DWORD main_thread = GetCurrentThreadId();
   std::filesystem::path data_dir;
   DiagnosticLog log;
   bool com_initialized = false;
@@ -126,6 +161,19 @@ struct WebViewShell::State {
       }
       task();
     }
+  }
+
+  // Posts the event to every window's page; gives whether one took it.
+  bool send_event(std::string_view event, std::string_view payload) {
+    bool taken = false;
+    for (const auto& [label, window] : windows) {
+      const std::string message = bridge.event_message(label, event, payload);
+      if (!message.empty() && window->view &&
+          check(window->view->PostWebMessageAsJson(to_wide(message).c_str()), "event to page")) {
+        taken = true;
+      }
+    }
+    return taken;
   }
 
   // Logs a failed step; gives whether `result` is a success.
@@ -499,15 +547,14 @@ int WebViewShell::run_event_loop() {
   return static_cast<int>(message.wParam);
 }
 
-void WebViewShell::emit(std::string_view event, std::string_view json_payload) {
-  state_->post([state = state_.get(), event = std::string(event), payload = std::string(json_payload)] {
-    for (const auto& [label, window] : state->windows) {
-      const std::string message = state->bridge.event_message(label, event, payload);
-      if (!message.empty() && window->view) {
-        state->check(window->view->PostWebMessageAsJson(to_wide(message).c_str()), "event to page");
-      }
-    }
+bool WebViewShell::emit(std::string_view event, std::string_view json_payload) {
+  State* state = state_.get();
+  if (GetCurrentThreadId() == state->main_thread) return state->send_event(event, json_payload);
+  const auto answer = std::make_shared<EventAnswer>();
+  state->post([state, answer, event = std::string(event), payload = std::string(json_payload)] {
+    answer->answer([&] { return state->send_event(event, payload); });
   });
+  return answer->wait(EVENT_ANSWER_BUDGET);
 }
 
 void WebViewShell::run_on_main_thread(std::function<void()> task) { state_->post(std::move(task)); }

@@ -38,7 +38,9 @@ class WebViewShell : public WebShell {
   // Dispatches the main thread's messages until exit; gives the exit code.
   int run_event_loop();
 
-  void emit(std::string_view event, std::string_view json_payload) override;
+  // Sent at once on the main thread; another thread waits for the main
+  // thread to hand the event to the pages.
+  bool emit(std::string_view event, std::string_view json_payload) override;
   void run_on_main_thread(std::function<void()> task) override;
   void exit(int code) override;
 

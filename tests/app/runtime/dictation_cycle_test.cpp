@@ -94,6 +94,19 @@ const auto as_is = [](RuntimeRig&, Settings&) {};
 
 const std::string SECURE_NOTICE = "notice Password field, nothing inserted";
 const std::string RETRY_NOTICE = "notice Not inserted, tap the hotkey to retry";
+const std::string OWN_WINDOW_NOTICE = "notice Sprelo was in front, nothing inserted. Tap the hotkey to retry";
+const std::string ELEVATED_NOTICE = "notice Window runs as administrator, nothing inserted. Tap the hotkey to retry";
+const std::vector<std::string> KEPT_THEN_TAPPED = {"listening EN", "hidden",       OWN_WINDOW_NOTICE,
+                                                   "hidden",       "listening EN", "hidden"};
+
+// An administrator's console: a process that runs above the program.
+constexpr std::uint32_t ELEVATED_PROCESS = 4343;
+const auto elevated_console = [](RuntimeRig& rig, Settings&) {
+  rig.desktop.image_paths[ELEVATED_PROCESS] = "C:\\Windows\\System32\\cmd.exe";
+  rig.desktop.integrity_levels = {{rig.desktop.own_process, MEDIUM_INTEGRITY},
+                                  {WRITER_PROCESS, MEDIUM_INTEGRITY},
+                                  {ELEVATED_PROCESS, HIGH_INTEGRITY}};
+};
 
 // Runs each scenario on a runtime of its own and compares what came of it.
 void run_scenarios(const std::vector<Scenario>& scenarios) {
@@ -144,11 +157,22 @@ TEST(DictationCycle, KeptText) {
   SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
   SPRELO_REQUIRE_ASSET(testing::JFK);
   run_scenarios({
-      {"the own window in front: the text is kept and a tap in the intended window delivers it", as_is,
-       {front_own(), dictate(), front_writer(), after(seconds(20)), tap()},
+      {"the own window in front: the text is kept, the notice says why, and a tap in the intended window "
+       "delivers it",
+       as_is, {front_own(), dictate(), front_writer(), after(seconds(20)), tap()},
        {START, STOP, "pipeline: foreground is sprelo itself — not injecting", "retry: armed kind=text chars=12",
         START, STOP, "retry: replaying text chars=12", PASTED_12},
-       {"listening EN", "hidden", RETRY_NOTICE, "hidden", "listening EN", "hidden"}, {TEXT}, {}, 1, false},
+       KEPT_THEN_TAPPED, {TEXT}, {}, 1, false},
+      {"an elevated window in front: nothing is tried there, the text is kept and a tap in another window "
+       "delivers it",
+       elevated_console,
+       {do_this([](RuntimeRig& rig) { rig.front(testing::OTHER_WINDOW, ELEVATED_PROCESS); }), dictate(),
+        front_writer(), after(seconds(20)), tap()},
+       {START, STOP, "pipeline: foreground cmd.exe runs at a higher integrity level — not injecting",
+        "retry: armed kind=text chars=12", START, STOP, "retry: replaying text chars=12", PASTED_12},
+       {"listening EN", "hidden", ELEVATED_NOTICE, "hidden", "listening EN", "hidden"}, {TEXT}, {}, 1, false},
+      {"a window at our own level takes the text", elevated_console, {dictate()}, {START, STOP, PASTED_12},
+       {"listening EN", "hidden"}, {TEXT}, {}, 1, false},
       {"a failed insertion, then a tap within 60 s delivers the kept text",
        [](RuntimeRig& rig, Settings&) { rig.keyboard_input.accepted_per_batch = 0; },
        {dictate(), do_this([](RuntimeRig& rig) { rig.keyboard_input.accepted_per_batch.reset(); }),
@@ -236,6 +260,26 @@ TEST(DictationCycle, RoutesAndSettings) {
        },
        {dictate()}, {START, STOP, "pipeline: 12 chars to the try-it box"}, {"listening EN", "hidden"}, {},
        {R"(try-it-result {"language":"EN","text":"Achievements"})"}, 0, false},
+      {"the settings window closed before the reading came: it is kept for a tap",
+       [](RuntimeRig& rig, Settings&) {
+         armed_routes().self_test = true;
+         rig.front_own();
+         rig.events.refuse();
+       },
+       {dictate(), front_writer(), after(seconds(20)), tap()},
+       {START, STOP, "pipeline: 12 chars to the self-test card", "pipeline: the self-test card did not take it",
+        "retry: armed kind=text chars=12", START, STOP, "retry: replaying text chars=12", PASTED_12},
+       KEPT_THEN_TAPPED, {TEXT}, {}, 1, false},
+      {"the settings window closed before the try-it text came: it is kept for a tap",
+       [](RuntimeRig& rig, Settings&) {
+         armed_routes().try_it = true;
+         rig.front_own();
+         rig.events.refuse();
+       },
+       {dictate(), front_writer(), after(seconds(20)), tap()},
+       {START, STOP, "pipeline: 12 chars to the try-it box", "pipeline: the try-it box did not take it",
+        "retry: armed kind=text chars=12", START, STOP, "retry: replaying text chars=12", PASTED_12},
+       KEPT_THEN_TAPPED, {TEXT}, {}, 1, false},
       {"Shift at the press dictates in the secondary language",
        [](RuntimeRig&, Settings& settings) {
          settings = RuntimeRig::test_settings(testing::MULTILINGUAL_MODEL);

@@ -65,20 +65,29 @@ class RecordingPill final : public RuntimePill {
   int levels = 0;
 };
 
+// Events the pages took; told to, it stands for a page that has gone, which
+// takes nothing.
 class RecordingEvents final : public EventSink {
  public:
-  void emit(std::string_view event, std::string_view payload) override {
+  bool emit(std::string_view event, std::string_view payload) override {
     std::lock_guard lock(mutex_);
+    if (refusing_) return false;
     events_.push_back(std::string(event) + " " + std::string(payload));
+    return true;
   }
   std::vector<std::string> events() const {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  void refuse() {
+    std::lock_guard lock(mutex_);
+    refusing_ = true;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> events_;
+  bool refusing_ = false;
 };
 
 // The clipboard in memory, noting every text put on it: what was pasted.

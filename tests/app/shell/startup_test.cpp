@@ -188,6 +188,8 @@ TEST(RestartApp, StartsTheNewCopyOrKeepsTheMutex) {
     std::vector<int> exits;
     std::string errors;
     std::string started_line;  // the command line of the start; empty when none
+    // A start inside the job after the one outside failed, and what it gives.
+    std::optional<std::expected<std::uint32_t, std::string>> start_in_job = std::nullopt;
   };
   const Case cases[] = {
       {"relaunched", std::nullopt, "C:/Sprelo/sprelo.exe", 42u, {0}, "", R"("C:/Sprelo/sprelo.exe")"},
@@ -197,14 +199,19 @@ TEST(RestartApp, StartsTheNewCopyOrKeepsTheMutex) {
        "[restart] cannot find my own executable, staying up: the system did not tell its path\n", ""},
       {"packaged", "Sprelo_abc", "C:/Sprelo/sprelo.exe", 42u, {0}, "",
        R"("C:/Windows/explorer.exe" shell:AppsFolder\Sprelo_abc!Sprelo)"},
-      {"packaged, refused", "Sprelo_abc", "C:/Sprelo/sprelo.exe", std::unexpected(std::string("gone")), {},
+      {"packaged, breakaway refused: started inside the job", "Sprelo_abc", "C:/Sprelo/sprelo.exe",
+       std::unexpected(std::string("Access is denied.")), {0}, "",
+       R"("C:/Windows/explorer.exe" shell:AppsFolder\Sprelo_abc!Sprelo)", 42u},
+      {"packaged, refused both ways", "Sprelo_abc", "C:/Sprelo/sprelo.exe",
+       std::unexpected(std::string("Access is denied.")), {},
        "[restart] relaunch via shell:AppsFolder\\Sprelo_abc!Sprelo failed, staying up: gone\n",
-       R"("C:/Windows/explorer.exe" shell:AppsFolder\Sprelo_abc!Sprelo)"},
+       R"("C:/Windows/explorer.exe" shell:AppsFolder\Sprelo_abc!Sprelo)", std::unexpected(std::string("gone"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedSystem system;
     system.answer_process_start(c.start);
+    if (c.start_in_job) system.answer_process_start_in_job(*c.start_in_job);
     AppSlots slots;
     const InstanceLock lock = acquire_single_instance(system);
     slots.instance_mutex() = std::get<InstanceAcquired>(lock).handle;
@@ -215,9 +222,11 @@ TEST(RestartApp, StartsTheNewCopyOrKeepsTheMutex) {
 
     EXPECT_EQ(app.exit_codes(), c.exits);
     EXPECT_EQ(errors.str(), c.errors);
-    ASSERT_EQ(system.process_starts().size(), c.started_line.empty() ? 0u : 1u);
-    if (!c.started_line.empty()) {
-      EXPECT_EQ(system.process_starts()[0].command_line, c.started_line);
+    const std::size_t starts = c.started_line.empty() ? 0u : (c.start_in_job ? 2u : 1u);
+    ASSERT_EQ(system.process_starts().size(), starts);
+    for (std::size_t i = 0; i < starts; ++i) {
+      EXPECT_EQ(system.process_starts()[i].command_line, c.started_line);
+      EXPECT_EQ(system.process_starts()[i].in_job, i == 1);
     }
     const bool restarted = !c.exits.empty();
     EXPECT_EQ(slots.instance_mutex() == SystemHandle::None, restarted);

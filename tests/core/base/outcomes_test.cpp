@@ -58,7 +58,8 @@ UiTexts keys_as_texts() {
   for (const char* key : {"notice.failed", "notice.audio", "notice.stt", "notice.implausible", "notice.only_filler",
                           "notice.nothing_heard", "notice.muted", "notice.no_speech", "notice.quiet",
                           "notice.needs_model", "notice.self_focus", "notice.secure_field", "notice.capture_failed",
-                          "notice.not_inserted_retry", "notice.transcribe_retry"}) {
+                          "notice.not_inserted_retry", "notice.transcribe_retry", "notice.self_focus_retry",
+                          "notice.elevated_retry"}) {
     texts.emplace(key, key);
   }
   return texts;
@@ -90,12 +91,16 @@ TEST(Outcomes, FixedNotices) {
   EXPECT_EQ(notice_capture_failed(), "Microphone did not start");
   EXPECT_EQ(notice_not_inserted_retry(), "Not inserted, tap the hotkey to retry");
   EXPECT_EQ(notice_transcribe_retry(), "Could not transcribe, tap to retry");
+  EXPECT_EQ(notice_self_focus_retry(), "Sprelo was in front, nothing inserted. Tap the hotkey to retry");
+  EXPECT_EQ(notice_elevated_retry(), "Window runs as administrator, nothing inserted. Tap the hotkey to retry");
   install_ui_table("xx", keys_as_texts());
   EXPECT_EQ(notice_self_focus(), "notice.self_focus");
   EXPECT_EQ(notice_secure_field(), "notice.secure_field");
   EXPECT_EQ(notice_capture_failed(), "notice.capture_failed");
   EXPECT_EQ(notice_not_inserted_retry(), "notice.not_inserted_retry");
   EXPECT_EQ(notice_transcribe_retry(), "notice.transcribe_retry");
+  EXPECT_EQ(notice_self_focus_retry(), "notice.self_focus_retry");
+  EXPECT_EQ(notice_elevated_retry(), "notice.elevated_retry");
 }
 
 TEST(Outcomes, CleanupStageNames) {

@@ -172,9 +172,10 @@ TEST(VerifyModel, TheDigestDecidesWhereTheSizeAloneWouldPass) {
 // Keeps the events of a download that runs on its own thread.
 class RecordingEvents final : public EventSink {
  public:
-  void emit(std::string_view event, std::string_view json_payload) override {
+  bool emit(std::string_view event, std::string_view json_payload) override {
     std::lock_guard lock(mutex_);
     if (event == "model-download-done") done_ = std::string(json_payload);
+    return true;
   }
   std::optional<std::string> done() const {
     std::lock_guard lock(mutex_);

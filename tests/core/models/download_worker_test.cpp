@@ -33,9 +33,10 @@ constexpr std::string_view MODEL_PATH = "/tester/models/resolve/main/test-model.
 // Keeps every event, from any thread.
 class RecordingEvents final : public EventSink {
  public:
-  void emit(std::string_view event, std::string_view json_payload) override {
+  bool emit(std::string_view event, std::string_view json_payload) override {
     std::lock_guard lock(mutex_);
     events_.emplace_back(event, json_payload);
+    return true;
   }
   std::vector<std::pair<std::string, std::string>> events() const {
     std::lock_guard lock(mutex_);

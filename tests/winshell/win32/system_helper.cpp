@@ -1,4 +1,4 @@
-// A second process for the desktop-service tests, in one of three roles:
+// A second process for the desktop-service tests, in one of these roles:
 //   contend NAME HOLD_MS  takes the single-instance mark of that name and holds it HOLD_MS;
 //                       exits 0 (acquired), 2 (acquired without a handle) or 3 (already running)
 //   guard-parent FILE   installs the job guard, starts this helper as a
@@ -7,11 +7,18 @@
 //                       FILE and waits to be killed
 //   sleep               writes "sleeper {pid}" to its standard output and sleeps
 //                       for a minute, long enough to be watched
+//   closed-job FILE     puts itself in a kill-on-close job that forbids
+//                       breaking away, tries to start this helper as a sleeper
+//                       outside the job, then starts it handing on (role
+//                       "hand-on FILE.mark"), and writes "{breakaway error or
+//                       'started'}\n{handing-on pid} {error}\n" to FILE
+//   hand-on FILE        writes its process id to FILE and ends
 
 #include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <format>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -44,6 +51,13 @@ DWORD start_plain_sleeper(const std::wstring& self) {
   return started.dwProcessId;
 }
 
+// The report is written aside and renamed, so the watcher never reads half of it.
+void write_report(const std::string& path, const std::string& text) {
+  const std::string partial = path + ".partial";
+  std::ofstream(partial) << text;
+  std::filesystem::rename(partial, path);
+}
+
 int guard_parent(const char* report_path) {
   const auto system = host_system();
   const std::string status = job_guard_status_text(install_job_guard(*system));
@@ -52,15 +66,34 @@ int guard_parent(const char* report_path) {
   const std::string arguments[] = {"sleep"};
   const auto outside = spawn_breakaway(*system, self, arguments);
   const DWORD inside = start_plain_sleeper(self);
-  // Written aside and renamed, so the watcher never reads half a report.
-  const std::string partial = std::string(report_path) + ".partial";
-  {
-    std::ofstream report(partial);
-    report << status << "\n" << outside.value_or(0) << " " << inside << "\n";
-    if (!outside) report << outside.error() << "\n";
-  }
-  std::filesystem::rename(partial, report_path);
+  std::string report = std::format("{}\n{} {}\n", status, outside.value_or(0), inside);
+  if (!outside) report += outside.error() + "\n";
+  write_report(report_path, report);
   Sleep(INFINITE);
+  return 0;
+}
+
+int closed_job(const std::string& report_path) {
+  const auto system = host_system();
+  const auto job = system->create_job();
+  if (!job || !system->set_job_limit_flags(*job, JOB_LIMIT_KILL_ON_JOB_CLOSE) ||
+      !system->assign_current_process(*job)) {
+    return 1;
+  }
+  wchar_t self[MAX_PATH];
+  if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return 1;
+  const std::string sleeper[] = {"sleep"};
+  const auto outside = spawn_breakaway(*system, self, sleeper);
+  if (outside) {
+    if (const HANDLE started = OpenProcess(PROCESS_TERMINATE, FALSE, *outside)) {
+      TerminateProcess(started, 0);
+      CloseHandle(started);
+    }
+  }
+  const std::string hand_on[] = {"hand-on", report_path + ".mark"};
+  const auto handed = spawn_handing_on(*system, self, hand_on);
+  write_report(report_path, (outside ? std::string("started") : outside.error()) + "\n" +
+                                std::to_string(handed.value_or(0)) + " " + (handed ? "" : handed.error()) + "\n");
   return 0;
 }
 
@@ -70,6 +103,11 @@ int main(int argc, char** argv) {
   const std::string_view role = argc > 1 ? argv[1] : "";
   if (role == "contend" && argc == 4) return contend(argv[2], std::stoi(argv[3]));
   if (role == "guard-parent" && argc == 3) return guard_parent(argv[2]);
+  if (role == "closed-job" && argc == 3) return closed_job(argv[2]);
+  if (role == "hand-on" && argc == 3) {
+    write_report(argv[2], std::to_string(GetCurrentProcessId()));
+    return 0;
+  }
   if (role == "sleep") {
     std::printf("sleeper %lu\n", GetCurrentProcessId());
     std::fflush(stdout);

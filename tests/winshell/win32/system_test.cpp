@@ -23,6 +23,7 @@
 
 #include "core/os/command_line.h"
 #include "core/text/utf16.h"
+#include "winshell/foreground.h"
 
 namespace sprelo {
 namespace {
@@ -36,11 +37,15 @@ std::wstring wide(std::string_view text) {
 
 std::string narrow(std::wstring_view text) { return utf8_from_utf16(std::u16string(text.begin(), text.end())); }
 
-// The helper program, built beside this test program.
-std::filesystem::path helper_path() {
+// The helper program, built beside this test program; the elevated one is
+// the same program with a manifest that asks to run as administrator.
+constexpr std::wstring_view HELPER = L"system_helper.exe";
+constexpr std::wstring_view ELEVATED_HELPER = L"elevated_helper.exe";
+
+std::filesystem::path helper_path(std::wstring_view name) {
   wchar_t self[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return std::filesystem::path(std::wstring(self, length)).parent_path() / L"system_helper.exe";
+  return std::filesystem::path(std::wstring(self, length)).parent_path() / name;
 }
 
 // A process handle that is closed with the object.
@@ -75,8 +80,9 @@ class Process {
 
 // Starts the helper in a role, with its standard output going to an
 // inheritable handle when one is given; an invalid process when that fails.
-Process start_helper(std::span<const std::string> arguments, HANDLE output = nullptr) {
-  const std::filesystem::path helper = helper_path();
+Process start_helper(std::span<const std::string> arguments, HANDLE output = nullptr,
+                     std::wstring_view name = HELPER) {
+  const std::filesystem::path helper = helper_path(name);
   std::wstring line = wide(windows_command_line(narrow(helper.native()), arguments));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -222,6 +228,71 @@ TEST(Win32JobGuard, EndsTheChildrenInTheJobWhenTheProcessIsKilledButNotOneStarte
   written.close();
   std::filesystem::remove(output_path);
   EXPECT_NE(text.find(std::format("sleeper {}", outside_id)), std::string::npos) << "output: " << text;
+}
+
+// A job that forbids breaking away (one this program was started in) makes
+// the start outside the job fail; a program that only hands the start on is
+// then started inside the job and given the time to do so.
+TEST(Win32JobGuard, InAJobThatForbidsBreakingAwayAHandingOnStartRunsInsideIt) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::filesystem::path report = std::filesystem::path(temp) / std::format(L"sprelo-closed-{}.txt", GetCurrentProcessId());
+  std::filesystem::path mark = report;
+  mark += L".mark";
+  std::filesystem::remove(report);
+  std::filesystem::remove(mark);
+  const std::string arguments[] = {"closed-job", narrow(report.native())};
+  Process parent = start_helper(arguments);
+  ASSERT_TRUE(parent.valid());
+  ASSERT_TRUE(parent.ends_within(milliseconds(20000)));
+  EXPECT_EQ(parent.exit_code(), 0u);
+
+  std::ifstream lines(report);
+  std::string breakaway;
+  std::getline(lines, breakaway);
+  DWORD handed_id = 0;
+  lines >> handed_id;
+  std::string handing_error;
+  std::getline(lines >> std::ws, handing_error);
+  lines.close();
+  std::ifstream marked(mark);
+  DWORD ran_id = 0;
+  marked >> ran_id;
+  marked.close();
+  std::filesystem::remove(report);
+  std::filesystem::remove(mark);
+
+  EXPECT_NE(breakaway, "started") << "the job let the child break away";
+  ASSERT_NE(handed_id, 0u) << handing_error;
+  EXPECT_EQ(ran_id, handed_id) << "the handing-on child ran, and ended before the start returned";
+}
+
+// The desktop's integrity levels, read of processes this test starts: one of
+// ours runs at our level, one started as administrator above it (Wine
+// elevates a program whose manifest asks for it without asking the user).
+TEST(Win32Desktop, AProcessStartedAsAdministratorRunsAboveUsAndOneOfOursDoesNot) {
+  const auto desktop = system_desktop();
+  const std::optional<std::uint32_t> own = desktop->process_integrity_level(GetCurrentProcessId());
+  ASSERT_TRUE(own.has_value());
+  EXPECT_GE(*own, MEDIUM_INTEGRITY);
+  EXPECT_EQ(desktop->process_integrity_level(0xFFFFFFF0u), std::nullopt) << "no such process";
+
+  const std::string sleep[] = {"sleep"};
+  const Process plain = start_helper(sleep);
+  ASSERT_TRUE(plain.valid());
+  const ForegroundInfo ours{.window = NO_WINDOW, .process_id = GetProcessId(plain.get()), .exe_name = "system_helper.exe"};
+  EXPECT_EQ(desktop->process_integrity_level(ours.process_id), own);
+  EXPECT_FALSE(runs_above_us(ours, *desktop));
+  plain.kill();
+
+  if (*own >= HIGH_INTEGRITY) GTEST_SKIP() << "the tests run as administrator already";
+  const Process elevated = start_helper(sleep, nullptr, ELEVATED_HELPER);
+  ASSERT_TRUE(elevated.valid());
+  const ForegroundInfo console{.window = NO_WINDOW, .process_id = GetProcessId(elevated.get()),
+                               .exe_name = "elevated_helper.exe"};
+  EXPECT_EQ(desktop->process_integrity_level(console.process_id), HIGH_INTEGRITY);
+  EXPECT_TRUE(runs_above_us(console, *desktop));
+  elevated.kill();
 }
 
 TEST(Win32CommandLine, TheChildSplitsTheLineIntoTheArgumentsGiven) {

@@ -84,20 +84,25 @@ TEST(WebViewShell, WithoutARuntimeOpeningSettingsLogsAndTellsWhereToGetIt) {
   EXPECT_NE(log.find(line, first + 1), std::string::npos) << "each attempt is logged";
 }
 
+// An event with no page open is not taken, whichever thread sends it: the
+// main thread answers another thread's event from its loop.
 TEST(WebViewShell, RunsHandedWorkOnItsOwnThreadAndEndsWithTheExitCode) {
   testing::TempDir data;
   ScriptedDialogs dialogs;
   WebViewShell shell(small_content(), [](IpcCall, IpcResolver) { return false; }, dialogs, data.path());
   const std::thread::id main = std::this_thread::get_id();
   std::vector<std::thread::id> ran_on;
+  bool taken_elsewhere = true;
   std::thread other([&] {
     shell.run_on_main_thread([&] { ran_on.push_back(std::this_thread::get_id()); });
-    shell.emit("hotkey-live", "null");
+    taken_elsewhere = shell.emit("try-it-result", R"({"text":"x","language":"EN"})");
     shell.exit(7);
   });
   EXPECT_EQ(shell.run_event_loop(), 7);
   other.join();
   EXPECT_EQ(ran_on, std::vector<std::thread::id>{main});
+  EXPECT_FALSE(taken_elsewhere);
+  EXPECT_FALSE(shell.emit("hotkey-live", "null"));
   EXPECT_TRUE(dialogs.shown().empty());
 }
 

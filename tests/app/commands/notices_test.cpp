@@ -30,21 +30,6 @@ constexpr std::string_view LINKED[] = {"libwhisper1", "libggml0", "libicu", "lib
                                        "libopus0", "libminiaudio-dev", "nlohmann-json3-dev", "libstdc++6"};
 #endif
 
-TEST(ThirdPartyNotices, NameEveryLinkedLibraryWithItsLicenceText) {
-  const std::string_view notices = third_party_notices();
-  for (std::string_view name : LINKED) {
-    SCOPED_TRACE(name);
-    const std::size_t row = notices.find(std::format("\r\n| {}", name));
-    ASSERT_NE(row, std::string_view::npos);
-    const std::string_view line = notices.substr(row + 2, notices.find("\r\n", row + 2) - row - 2);
-    EXPECT_EQ(std::ranges::count(line, '|'), 5) << line;
-    EXPECT_EQ(line.find("|  |"), std::string_view::npos) << "every column is filled: " << line;
-    EXPECT_NE(notices.find(std::format("\r\n### {}", name)), std::string_view::npos);
-  }
-  EXPECT_NE(notices.find("Silero voice-activity model"), std::string_view::npos);
-  EXPECT_NE(notices.find("espeak-ng"), std::string_view::npos);
-}
-
 // The lines of the document from the one after `heading` up to the next blank line.
 std::vector<std::string_view> table_after(std::string_view notices, std::string_view heading) {
   std::vector<std::string_view> rows;
@@ -55,6 +40,23 @@ std::vector<std::string_view> table_after(std::string_view notices, std::string_
     rows.push_back(notices.substr(at, end - at));
   }
   return rows;
+}
+
+TEST(ThirdPartyNotices, NameEveryLinkedLibraryWithItsLicenceText) {
+  const std::string_view notices = third_party_notices();
+  for (std::string_view name : LINKED) {
+    SCOPED_TRACE(name);
+    const auto packages = table_after(notices, "### All packages");
+    const auto row = std::ranges::find_if(
+        packages, [&](std::string_view line) { return line.starts_with(std::format("| {}", name)); });
+    ASSERT_NE(row, packages.end());
+    const std::string_view line = *row;
+    EXPECT_EQ(std::ranges::count(line, '|'), 5) << line;
+    EXPECT_EQ(line.find("|  |"), std::string_view::npos) << "every column is filled: " << line;
+    EXPECT_NE(notices.find(std::format("\r\n### {}", name)), std::string_view::npos);
+  }
+  EXPECT_NE(notices.find("Silero voice-activity model"), std::string_view::npos);
+  EXPECT_NE(notices.find("espeak-ng"), std::string_view::npos);
 }
 
 TEST(ThirdPartyNotices, ComponentsTellRoleAndLicenceOfWhatIsRunAndDownloaded) {

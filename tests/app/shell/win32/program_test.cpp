@@ -210,7 +210,7 @@ TEST(Program, ItsFileCarriesTheApplicationIconInEverySize) {
   // Group 1 holds each size drawn for it, so none is scaled from another.
   HMODULE program = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(program, nullptr) << GetLastError();
-  HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+  HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
   ASSERT_NE(found, nullptr);
   const auto* group = static_cast<const IconGroup*>(LockResource(LoadResource(program, found)));
   ASSERT_NE(group, nullptr);

@@ -49,6 +49,16 @@ struct TrayMenuEntry {
   bool operator==(const TrayMenuEntry&) const = default;
 };
 
+// Why the tray menu was not replaced: the shell refused an entry while
+// building it, or the icon did not take the menu it built.
+struct TrayMenuRefusal {
+  enum class Stage { Build, Set };
+  Stage stage = Stage::Build;
+  std::string error;
+
+  bool operator==(const TrayMenuRefusal&) const = default;
+};
+
 // A pointer event on the tray icon: which button (none for the pointer
 // entering, moving or leaving) and what happened.
 struct TrayIconEvent {
@@ -107,12 +117,16 @@ class WebShell : public EventSink {
   virtual std::optional<WindowHandle> native_window(std::string_view label) = 0;
 
   // --- The notification-area icon ---
-  // Replaces the tray menu whole; gives the shell's error text when it
-  // refuses an entry, and then changes nothing.
-  virtual std::optional<std::string> set_tray_menu(std::span<const TrayMenuEntry> entries) = 0;
-  virtual void set_tray_tooltip(std::string_view text) = 0;
+  // Replaces the tray menu whole; gives why when it did not, and then
+  // changes nothing.
+  virtual std::optional<TrayMenuRefusal> set_tray_menu(std::span<const TrayMenuEntry> entries) = 0;
+  // Gives the shell's error text when the icon did not take the tooltip.
+  virtual std::optional<std::string> set_tray_tooltip(std::string_view text) = 0;
   // n x n pixels of red, green, blue and straight alpha.
   virtual void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) = 0;
+  // The program's own application icon as the tray image, for when no image
+  // can be drawn; false when the program carries none.
+  virtual bool set_tray_app_icon() = 0;
   // Where the icon's menu choices (by entry id) and pointer events go; both
   // are called on the main thread.
   virtual void set_tray_handlers(std::function<void(std::string_view id)> on_menu,

@@ -8,6 +8,7 @@
 #include "app/shell/stack_thread.h"
 #include "core/i18n/strings.h"
 #include "core/os/os.h"
+#include "core/speech/stt.h"
 #include "core/store/settings_file.h"
 #include "core/store/settings_json.h"
 
@@ -78,6 +79,7 @@ int run_app(const StartupServices& services, IpcHandler handler, SetupHook setup
 
   // The guard's outcome never stops the start; the runtime logs its line.
   services.slots.set_job_guard_status(job_guard_status_text(install_job_guard(services.system)));
+  set_vulkan_present(probe_vulkan(services.system));
 
   const std::optional<RunShell> shell = build_on_large_stack(services.build_configuration, services.errors);
   if (!shell) return EXIT_FATAL;

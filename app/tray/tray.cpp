@@ -18,19 +18,29 @@ std::atomic<bool> g_hotkey_live{false};
 
 bool hotkey_live() { return g_hotkey_live.load(); }
 
+void reset_hotkey_live() { g_hotkey_live.store(false); }
+
 std::expected<void, std::string> Tray::set_up(const Settings& settings) {
   services_.shell.set_tray_handlers([this](std::string_view id) { on_tray_menu_event(id); },
                                     [this](const TrayIconEvent& event) { on_tray_icon_event(event); });
-  if (auto built = build_tray_menu(settings); !built) return built;
-  services_.shell.set_tray_tooltip(tray_tooltip_text(settings, state_for(settings)));
-  refresh_tray_icon();
+  if (auto refused = build_tray_menu(settings)) return std::unexpected(std::move(refused->error));
+  set_tooltip(settings);
+  // Without a drawn image the tray shows the program's own icon; there is always one.
+  if (!refresh_tray_icon() && !services_.shell.set_tray_app_icon()) {
+    return std::unexpected(std::string(APP_ICON_MISSING));
+  }
   return {};
 }
 
-std::expected<void, std::string> Tray::build_tray_menu(const Settings& settings) {
+std::optional<TrayMenuRefusal> Tray::build_tray_menu(const Settings& settings) {
   const auto entries = tray_menu_entries(settings, state_for(settings).sends_off_device);
-  if (auto refused = services_.shell.set_tray_menu(entries)) return std::unexpected(std::move(*refused));
-  return {};
+  return services_.shell.set_tray_menu(entries);
+}
+
+void Tray::set_tooltip(const Settings& settings) {
+  if (auto refused = services_.shell.set_tray_tooltip(tray_tooltip_text(settings, state_for(settings)))) {
+    std::println(stderr, "tray: tooltip not updated, it may still be showing stale state: {}", *refused);
+  }
 }
 
 TrayState Tray::state_for(const Settings& settings) {
@@ -47,10 +57,14 @@ TrayState Tray::state_for(const Settings& settings) {
 void Tray::refresh_tray() {
   const auto loaded = load_settings(services_.data_dir);
   if (!loaded) return;
-  if (auto built = build_tray_menu(loaded->settings); !built) {
-    std::println(stderr, "tray: menu could not be rebuilt: {}", built.error());
+  if (auto refused = build_tray_menu(loaded->settings)) {
+    if (refused->stage == TrayMenuRefusal::Stage::Build) {
+      std::println(stderr, "tray: menu could not be rebuilt: {}", refused->error);
+    } else {
+      std::println(stderr, "tray: menu not refreshed, it may be showing stale state: {}", refused->error);
+    }
   }
-  services_.shell.set_tray_tooltip(tray_tooltip_text(loaded->settings, state_for(loaded->settings)));
+  set_tooltip(loaded->settings);
 }
 
 void Tray::on_hotkey_live() {
@@ -71,10 +85,13 @@ void Tray::on_system_theme_changed() {
   services_.shell.run_on_main_thread([this] { refresh_tray_icon(); });
 }
 
-void Tray::refresh_tray_icon() {
+bool Tray::refresh_tray_icon() {
   const std::uint32_t n = tray_icon_size();
   const Argb colour = tray_glyph_colour(system_uses_light_theme(services_.system));
-  if (const auto pixels = render_tray_icon(services_.layer, n, colour)) services_.shell.set_tray_icon(*pixels, n);
+  const auto pixels = render_tray_icon(services_.layer, n, colour);
+  if (!pixels) return false;
+  services_.shell.set_tray_icon(*pixels, n);
+  return true;
 }
 
 void Tray::on_tray_icon_event(const TrayIconEvent& event) {

@@ -27,6 +27,10 @@ namespace sprelo {
 
 // The event that tells the pages the hotkey works; no payload.
 inline constexpr std::string_view HOTKEY_LIVE_EVENT = "hotkey-live";
+// Why set-up stops when no tray image can be drawn and the program carries no
+// application icon to show instead.
+inline constexpr std::string_view APP_ICON_MISSING = "bundled app icon is present";
+
 // The event that hands an open settings window the settings a tray action
 // saved; the payload is the whole record as stored.
 inline constexpr std::string_view SETTINGS_CHANGED_EVENT = "settings-changed";
@@ -34,6 +38,9 @@ inline constexpr std::string_view SETTINGS_CHANGED_EVENT = "settings-changed";
 // Whether the runtime's keyboard hook is up: false at process start, set once
 // and never reset. Any thread may read it.
 bool hotkey_live();
+// Makes the flag false again, as at process start, for tests that each start
+// where a fresh process does; the program never calls it.
+void reset_hotkey_live();
 
 // What the tray works with. Everything is the caller's and outlives the tray.
 struct TrayServices {
@@ -57,17 +64,21 @@ class Tray {
   explicit Tray(TrayServices services) : services_(std::move(services)) {}
 
   // The tray's part of the shell's set-up: the handlers of the icon, the
-  // menu and tooltip of these settings, and the icon image. Fails with the
-  // shell's error when it refuses the menu.
+  // menu and tooltip of these settings, and the icon image, or the program's
+  // application icon when no image can be drawn. Fails with the shell's
+  // error when it refuses the menu, and with APP_ICON_MISSING when there is
+  // neither image nor application icon.
   std::expected<void, std::string> set_up(const Settings& settings);
 
-  // Sets the menu for these settings; gives the shell's error when it refuses an entry.
-  std::expected<void, std::string> build_tray_menu(const Settings& settings);
+  // Sets the menu for these settings; gives why when the shell did not take it.
+  std::optional<TrayMenuRefusal> build_tray_menu(const Settings& settings);
 
   // The state the tooltip tells for these settings.
   TrayState state_for(const Settings& settings);
 
-  // Rebuilds menu and tooltip from "settings.json"; unreadable settings leave both as they were.
+  // Rebuilds menu and tooltip from "settings.json"; unreadable settings
+  // leave both as they were. What the shell refuses is written to the
+  // standard error stream, and the rest still goes ahead.
   void refresh_tray();
 
   // From the runtime thread, once its keyboard hook is up: sets the flag,
@@ -84,8 +95,8 @@ class Tray {
   void on_system_theme_changed();
 
   // Draws the icon for the taskbar's theme at the small-icon size; nothing
-  // changes when no image can be drawn.
-  void refresh_tray_icon();
+  // changes when no image can be drawn, and then it gives false.
+  bool refresh_tray_icon();
 
   // A left click, when the button is released, raises the settings window.
   void on_tray_icon_event(const TrayIconEvent& event);
@@ -100,6 +111,8 @@ class Tray {
   void toggle_history();
 
  private:
+  // Sets the tooltip for these settings, writing the shell's refusal.
+  void set_tooltip(const Settings& settings);
   // Saves through apply_settings and tells an open settings window; false
   // with the error written after `failure_line` when the save failed.
   bool save(const Settings& settings, std::string_view failure_line);

@@ -1,5 +1,6 @@
 #include "core/speech/stt.h"
 
+#include <atomic>
 #include <whisper.h>
 
 #include <algorithm>
@@ -114,5 +115,13 @@ std::expected<std::string, EngineError> transcribe_text(WhisperModel model, std:
 }
 
 ObservedGpuBackend observed_gpu_backend() { return process_gpu_backend_watch().observed(); }
+
+namespace {
+std::atomic<bool> g_vulkan_present{false};
+}  // namespace
+
+void set_vulkan_present(bool present) { g_vulkan_present.store(present); }
+
+bool vulkan_present() { return g_vulkan_present.load(); }
 
 }  // namespace sprelo

@@ -58,4 +58,10 @@ std::expected<std::string, EngineError> transcribe_text(WhisperModel model, std:
 // every successful load, since models are always loaded for the CPU.
 ObservedGpuBackend observed_gpu_backend();
 
+// Whether start-up found a Vulkan loader on this machine, kept for the
+// engine's choice of a graphics backend. This build makes that choice the
+// same way either way: every model is loaded for the CPU.
+void set_vulkan_present(bool present);
+bool vulkan_present();
+
 }  // namespace sprelo

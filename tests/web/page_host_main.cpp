@@ -246,11 +246,14 @@ class PageShell final : public WebShell {
     inner_.set_window_closed_handler(std::move(handler));
   }
   std::optional<WindowHandle> native_window(std::string_view label) override { return inner_.native_window(label); }
-  std::optional<std::string> set_tray_menu(std::span<const TrayMenuEntry> entries) override {
+  std::optional<TrayMenuRefusal> set_tray_menu(std::span<const TrayMenuEntry> entries) override {
     return inner_.set_tray_menu(entries);
   }
-  void set_tray_tooltip(std::string_view text) override { inner_.set_tray_tooltip(text); }
+  std::optional<std::string> set_tray_tooltip(std::string_view text) override {
+    return inner_.set_tray_tooltip(text);
+  }
   void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) override { inner_.set_tray_icon(rgba, n); }
+  bool set_tray_app_icon() override { return inner_.set_tray_app_icon(); }
   void set_tray_handlers(std::function<void(std::string_view id)> on_menu,
                          std::function<void(const TrayIconEvent&)> on_icon) override {
     inner_.set_tray_handlers(std::move(on_menu), std::move(on_icon));

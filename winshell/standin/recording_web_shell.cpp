@@ -155,27 +155,49 @@ void RecordingWebShell::close_window(std::string_view label) {
   if (closed) closed(label);
 }
 
-std::optional<std::string> RecordingWebShell::set_tray_menu(std::span<const TrayMenuEntry> entries) {
+std::optional<TrayMenuRefusal> RecordingWebShell::set_tray_menu(std::span<const TrayMenuEntry> entries) {
   std::lock_guard lock(mutex_);
   if (tray_menu_refusal_) return tray_menu_refusal_;
   tray_menu_.assign(entries.begin(), entries.end());
   return std::nullopt;
 }
 
-void RecordingWebShell::refuse_tray_menu(std::string error) {
+void RecordingWebShell::refuse_tray_menu(TrayMenuRefusal refusal) {
   std::lock_guard lock(mutex_);
-  tray_menu_refusal_ = std::move(error);
+  tray_menu_refusal_ = std::move(refusal);
 }
 
-void RecordingWebShell::set_tray_tooltip(std::string_view text) {
+std::optional<std::string> RecordingWebShell::set_tray_tooltip(std::string_view text) {
   std::lock_guard lock(mutex_);
+  if (tray_tooltip_refusal_) return tray_tooltip_refusal_;
   tray_tooltip_ = text;
+  return std::nullopt;
+}
+
+void RecordingWebShell::refuse_tray_tooltip(std::string error) {
+  std::lock_guard lock(mutex_);
+  tray_tooltip_refusal_ = std::move(error);
 }
 
 void RecordingWebShell::set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) {
   std::lock_guard lock(mutex_);
   tray_icon_pixels_.assign(rgba.begin(), rgba.end());
   tray_icon_size_ = n;
+  tray_shows_app_icon_ = false;
+}
+
+bool RecordingWebShell::set_tray_app_icon() {
+  std::lock_guard lock(mutex_);
+  if (!has_app_icon_) return false;
+  tray_icon_pixels_.clear();
+  tray_icon_size_ = 0;
+  tray_shows_app_icon_ = true;
+  return true;
+}
+
+void RecordingWebShell::drop_app_icon() {
+  std::lock_guard lock(mutex_);
+  has_app_icon_ = false;
 }
 
 void RecordingWebShell::set_tray_handlers(std::function<void(std::string_view id)> on_menu,
@@ -242,6 +264,11 @@ std::uint32_t RecordingWebShell::tray_icon_size() const {
 std::vector<std::uint8_t> RecordingWebShell::tray_icon_pixels() const {
   std::lock_guard lock(mutex_);
   return tray_icon_pixels_;
+}
+
+bool RecordingWebShell::tray_shows_app_icon() const {
+  std::lock_guard lock(mutex_);
+  return tray_shows_app_icon_;
 }
 
 }  // namespace sprelo

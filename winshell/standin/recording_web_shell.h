@@ -53,9 +53,10 @@ class RecordingWebShell final : public WebShell {
   void set_window_closed_handler(std::function<void(std::string_view label)> handler) override;
   std::optional<WindowHandle> native_window(std::string_view label) override;
 
-  std::optional<std::string> set_tray_menu(std::span<const TrayMenuEntry> entries) override;
-  void set_tray_tooltip(std::string_view text) override;
+  std::optional<TrayMenuRefusal> set_tray_menu(std::span<const TrayMenuEntry> entries) override;
+  std::optional<std::string> set_tray_tooltip(std::string_view text) override;
   void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) override;
+  bool set_tray_app_icon() override;
   void set_tray_handlers(std::function<void(std::string_view id)> on_menu,
                          std::function<void(const TrayIconEvent&)> on_icon) override;
 
@@ -78,14 +79,20 @@ class RecordingWebShell final : public WebShell {
   std::string tray_tooltip() const;
   std::uint32_t tray_icon_size() const;
   std::vector<std::uint8_t> tray_icon_pixels() const;
+  // Whether the tray shows the program's application icon rather than a drawn image.
+  bool tray_shows_app_icon() const;
   // Closes a window as its user would: the closed handler runs on the calling thread.
   void close_window(std::string_view label);
 
   // --- What a test makes happen ---
   // From now on build_window builds nothing and gives false.
   void refuse_windows();
-  // From now on set_tray_menu changes nothing and gives this error.
-  void refuse_tray_menu(std::string error);
+  // From now on set_tray_menu changes nothing and gives this refusal.
+  void refuse_tray_menu(TrayMenuRefusal refusal);
+  // From now on set_tray_tooltip changes nothing and gives this error.
+  void refuse_tray_tooltip(std::string error);
+  // The program carries no application icon: set_tray_app_icon gives false.
+  void drop_app_icon();
   // Gives a built window a native handle; false when there is no such window.
   bool set_native_window(std::string_view label, WindowHandle handle);
   // The user chose a menu entry, or used the icon: the tray handler runs on
@@ -107,8 +114,11 @@ class RecordingWebShell final : public WebShell {
   std::string tray_tooltip_;
   std::vector<std::uint8_t> tray_icon_pixels_;
   std::uint32_t tray_icon_size_ = 0;
+  bool tray_shows_app_icon_ = false;
+  bool has_app_icon_ = true;
   bool refuse_windows_ = false;
-  std::optional<std::string> tray_menu_refusal_;
+  std::optional<TrayMenuRefusal> tray_menu_refusal_;
+  std::optional<std::string> tray_tooltip_refusal_;
   std::function<void(std::string_view)> tray_menu_handler_;
   std::function<void(const TrayIconEvent&)> tray_icon_handler_;
 };

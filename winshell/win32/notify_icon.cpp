@@ -6,6 +6,12 @@ namespace sprelo {
 
 std::uint32_t tray_icon_size() { return tray_icon_size_for(GetSystemMetrics(SM_CXSMICON)); }
 
+HICON load_app_icon(std::uint32_t n) {
+  const auto side = static_cast<int>(n);
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(APP_ICON_RESOURCE), IMAGE_ICON,
+                                       side, side, LR_DEFAULTCOLOR));
+}
+
 HICON icon_from_rgba(std::span<const std::uint8_t> rgba, std::uint32_t n) {
   if (n == 0 || rgba.size() != static_cast<std::size_t>(n) * n * 4) return nullptr;
   const auto side = static_cast<LONG>(n);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <format>
 
+#include "winshell/tray_icon.h"
 #include "winshell/win32/notify_icon.h"
 #include "winshell/win32/system_message.h"
 #include "winshell/win32/win32_text.h"
@@ -132,13 +133,21 @@ std::optional<std::string> TrayHost::set_menu(std::span<const TrayMenuEntry> ent
   return std::nullopt;
 }
 
-void TrayHost::set_tooltip(std::string_view text) {
+std::optional<std::string> TrayHost::set_tooltip(std::string_view text) {
   tip_ = tray_tip_units(text);
-  modify(NIF_TIP | NIF_SHOWTIP);
+  if (!modify(NIF_TIP | NIF_SHOWTIP)) return "the notification area refused the new tooltip";
+  return std::nullopt;
 }
 
 bool TrayHost::set_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) {
   HICON icon = icon_from_rgba(rgba, n);
+  if (icon == nullptr) return false;
+  set_icon(icon);
+  return true;
+}
+
+bool TrayHost::set_app_icon() {
+  HICON icon = load_app_icon(tray_icon_size());
   if (icon == nullptr) return false;
   set_icon(icon);
   return true;
@@ -177,10 +186,10 @@ void TrayHost::add() {
   Shell_NotifyIconW(NIM_SETVERSION, &data);
 }
 
-void TrayHost::modify(UINT flags) {
-  if (!added_) return;  // the icon is added with everything set once the taskbar is there
+bool TrayHost::modify(UINT flags) {
+  if (!added_) return true;  // the icon is added with everything set once the taskbar is there
   NOTIFYICONDATAW data = icon_data(flags);
-  Shell_NotifyIconW(NIM_MODIFY, &data);
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 void TrayHost::on_icon_message(WPARAM wparam, LPARAM lparam) {

@@ -51,11 +51,13 @@ class TrayHost {
   // Replaces the menu whole; gives the error when Windows refuses an item,
   // and then keeps the menu it had.
   std::optional<std::string> set_menu(std::span<const TrayMenuEntry> entries);
-  void set_tooltip(std::string_view text);
+  // Gives an error when the taskbar holds the icon and refused the new text.
+  std::optional<std::string> set_tooltip(std::string_view text);
   // The image from render_tray_icon's bytes; false when no icon could be made.
   bool set_icon(std::span<const std::uint8_t> rgba, std::uint32_t n);
-  // Takes an icon handle (such as the program's own icon) and owns it from now on.
-  void set_icon(HICON icon);
+  // The program's application icon at the small-icon size; false when the
+  // program carries none.
+  bool set_app_icon();
   void set_handlers(MenuHandler on_menu, IconHandler on_icon);
 
   // Whether the taskbar holds the icon now.
@@ -69,7 +71,10 @@ class TrayHost {
 
   NOTIFYICONDATAW icon_data(UINT flags) const;
   void add();
-  void modify(UINT flags);
+  // Owns the handle from now on.
+  void set_icon(HICON icon);
+  // False when the taskbar holds the icon and refused the change.
+  bool modify(UINT flags);
   void on_icon_message(WPARAM wparam, LPARAM lparam);
   void show_menu(POINT at);
 

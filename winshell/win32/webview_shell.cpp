@@ -21,6 +21,7 @@
 #include "winshell/web_bridge.h"
 #include "winshell/webview_runtime.h"
 #include "winshell/win32/com_handler.h"
+#include "winshell/win32/notify_icon.h"
 #include "winshell/win32/tray_host.h"
 #include "winshell/win32/webview2_abi.h"
 #include "winshell/win32/webview2_loader.h"
@@ -502,7 +503,7 @@ WebViewShell::WebViewShell(WebContent content, IpcHandler handler, Dialogs& dial
   window_class.lpfnWndProc = &State::window_proc;
   window_class.hInstance = instance;
   window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(APP_ICON_RESOURCE));
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = WINDOW_CLASS;
   RegisterClassExW(&window_class);
@@ -652,18 +653,25 @@ std::optional<WindowHandle> WebViewShell::native_window(std::string_view label) 
   return to_window_handle(found->second);
 }
 
-std::optional<std::string> WebViewShell::set_tray_menu(std::span<const TrayMenuEntry> entries) {
-  if (!state_->tray) return state_->tray_failure;
-  return state_->tray->set_menu(entries);
+std::optional<TrayMenuRefusal> WebViewShell::set_tray_menu(std::span<const TrayMenuEntry> entries) {
+  // Without the icon's window there is nothing to take a menu.
+  if (!state_->tray) return TrayMenuRefusal{TrayMenuRefusal::Stage::Set, state_->tray_failure};
+  if (auto refused = state_->tray->set_menu(entries)) {
+    return TrayMenuRefusal{TrayMenuRefusal::Stage::Build, std::move(*refused)};
+  }
+  return std::nullopt;
 }
 
-void WebViewShell::set_tray_tooltip(std::string_view text) {
-  if (state_->tray) state_->tray->set_tooltip(text);
+std::optional<std::string> WebViewShell::set_tray_tooltip(std::string_view text) {
+  if (!state_->tray) return state_->tray_failure;
+  return state_->tray->set_tooltip(text);
 }
 
 void WebViewShell::set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) {
   if (state_->tray) state_->tray->set_icon(rgba, n);
 }
+
+bool WebViewShell::set_tray_app_icon() { return state_->tray && state_->tray->set_app_icon(); }
 
 void WebViewShell::set_tray_handlers(std::function<void(std::string_view id)> on_menu,
                                      std::function<void(const TrayIconEvent&)> on_icon) {

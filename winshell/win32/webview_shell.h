@@ -55,9 +55,10 @@ class WebViewShell : public WebShell {
   std::optional<WindowHandle> native_window(std::string_view label) override;
 
   // The notification-area icon is the tray host's (tray_host.h).
-  std::optional<std::string> set_tray_menu(std::span<const TrayMenuEntry> entries) override;
-  void set_tray_tooltip(std::string_view text) override;
+  std::optional<TrayMenuRefusal> set_tray_menu(std::span<const TrayMenuEntry> entries) override;
+  std::optional<std::string> set_tray_tooltip(std::string_view text) override;
   void set_tray_icon(std::span<const std::uint8_t> rgba, std::uint32_t n) override;
+  bool set_tray_app_icon() override;
   void set_tray_handlers(std::function<void(std::string_view id)> on_menu,
                          std::function<void(const TrayIconEvent&)> on_icon) override;
 

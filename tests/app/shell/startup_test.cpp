@@ -11,6 +11,7 @@
 #include "app/shell/restart.h"
 #include "app/shell/setup.h"
 #include "core/i18n/strings.h"
+#include "core/speech/stt.h"
 #include "core/store/data_dir.h"
 #include "core/store/diagnostic_log.h"
 #include "core/store/runtime_services.h"
@@ -47,6 +48,7 @@ TEST(RunApp, ChecksInOrderThenRunsTheShellUntilAnExitWithACode) {
     std::optional<ScriptedDialogs::Shown> message;
     std::string errors;
     bool shell_ran = false;
+    bool vulkan_loader = false;  // the machine has one
   };
   const auto box = [](std::string_view text, Dialogs::Icon icon) {
     return ScriptedDialogs::Shown{ScriptedDialogs::Kind::Message, "Sprelo", std::string(text), icon};
@@ -67,6 +69,7 @@ TEST(RunApp, ChecksInOrderThenRunsTheShellUntilAnExitWithACode) {
        std::nullopt, "the generated configuration failed during its creation: no assets\n", false},
       {"set-up fails", true, false, "", {}, std::unexpected(std::string("no tray")), EXIT_FATAL, std::nullopt,
        "error while building the Sprelo UI: no tray\n", true},
+      {"a Vulkan loader is noted", true, false, "", {}, {}, 0, std::nullopt, "", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +78,8 @@ TEST(RunApp, ChecksInOrderThenRunsTheShellUntilAnExitWithACode) {
     if (!c.settings_file.empty()) testing::write_file_bytes(home.path() / "settings.json", c.settings_file);
     ScriptedSystem system;
     if (c.other_copy) system.create_named_mutex(SINGLE_INSTANCE_MUTEX_NAME);
+    if (c.vulkan_loader) system.install_vulkan_loader();
+    set_vulkan_present(false);  // as at process start
     ScriptedDialogs dialogs;
     AppSlots slots;
     std::ostringstream errors;
@@ -106,6 +111,7 @@ TEST(RunApp, ChecksInOrderThenRunsTheShellUntilAnExitWithACode) {
     EXPECT_EQ(slots.instance_mutex() != SystemHandle::None, started);
     EXPECT_EQ(slots.job_guard_status(),
               started ? std::optional<std::string>("job: kill-on-close guard installed") : std::nullopt);
+    EXPECT_EQ(vulkan_present(), c.vulkan_loader);
   }
 }
 

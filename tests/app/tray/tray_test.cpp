@@ -13,6 +13,7 @@
 #include "core/store/settings_file.h"
 #include "core/store/settings_json.h"
 #include "tests/support/files.h"
+#include "tests/support/no_canvas_layer.h"
 #include "winshell/standin/memory_credential_store.h"
 #include "winshell/standin/recording_web_shell.h"
 #include "winshell/standin/scripted_dialogs.h"
@@ -47,6 +48,9 @@ std::vector<T> after(std::vector<T> recorded, std::size_t skip) {
 
 class TrayActions : public ::testing::Test {
  protected:
+  // Each test starts as a fresh process does: the hotkey is not live yet.
+  TrayActions() { reset_hotkey_live(); }
+
   // Saves as the shell does, minus the live parts: the whole record to
   // "settings.json", or the store's error when saving is made to fail.
   std::expected<SaveOutcome, std::string> apply(const Settings& settings) {
@@ -63,6 +67,21 @@ class TrayActions : public ::testing::Test {
 
   std::string event_payload(const Settings& settings) { return *settings_to_json(settings, JsonLayout::Compact); }
 
+  // What a tray of this fixture works with, on `tray_shell` and drawing with `layer`.
+  TrayServices services(WebShell& tray_shell, DrawingLayer& layer) {
+    return {.shell = tray_shell,
+            .ask_holding_changes =
+                [this](std::string_view caption, std::string_view text, Dialogs::Icon icon) {
+                  return applier.ask_holding_changes(caption, text, icon);
+                },
+            .credentials = credentials,
+            .apply_settings = [this](const Settings& s) { return apply(s); },
+            .data_dir = dir.path(),
+            .asset_exists = [](std::string_view name) { return name == "index.html" || name == "manual.html"; },
+            .system = system,
+            .layer = layer};
+  }
+
   testing::TempDir dir;
   RecordingWebShell shell;
   ScriptedDialogs dialogs;
@@ -73,17 +92,7 @@ class TrayActions : public ::testing::Test {
   SettingsApplier applier{{dir.path(), dialogs, system, slots, nullptr, nullptr}};
   int saves = 0;
   bool fail_saves = false;
-  Tray tray{{.shell = shell,
-             .ask_holding_changes =
-                 [this](std::string_view caption, std::string_view text, Dialogs::Icon icon) {
-                   return applier.ask_holding_changes(caption, text, icon);
-                 },
-             .credentials = credentials,
-             .apply_settings = [this](const Settings& s) { return apply(s); },
-             .data_dir = dir.path(),
-             .asset_exists = [](std::string_view name) { return name == "index.html" || name == "manual.html"; },
-             .system = system,
-             .layer = system_drawing_layer()}};
+  Tray tray{services(shell, system_drawing_layer())};
 };
 
 Settings with(Language primary, std::optional<Language> secondary, bool toggle, bool history) {
@@ -277,10 +286,70 @@ TEST_F(TrayActions, SetUpRoutesTheIconsEventsAndFailsWhenTheMenuIsRefused) {
   EXPECT_EQ(shell.exit_codes(), std::vector<int>{0});
   EXPECT_EQ(shell.tray_icon_size(), tray_icon_size());
 
-  shell.refuse_tray_menu("menu item refused");
+  shell.refuse_tray_menu({TrayMenuRefusal::Stage::Build, "menu item refused"});
   const auto refused = tray.set_up(stored());
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "menu item refused");
+}
+
+TEST_F(TrayActions, ARefreshWritesWhatTheShellRefusedAndStillDoesTheRest) {
+  store(with(Language::French, std::nullopt, false, true));
+  const struct {
+    std::string name;
+    std::optional<TrayMenuRefusal> menu;
+    std::optional<std::string> tooltip;
+    std::string errors;
+  } cases[] = {
+      {"a menu entry refused", TrayMenuRefusal{TrayMenuRefusal::Stage::Build, "menu item \"open\" refused"},
+       std::nullopt, "tray: menu could not be rebuilt: menu item \"open\" refused\n"},
+      {"the built menu not taken", TrayMenuRefusal{TrayMenuRefusal::Stage::Set, "no icon window"}, std::nullopt,
+       "tray: menu not refreshed, it may be showing stale state: no icon window\n"},
+      {"the tooltip not taken", std::nullopt, "the notification area refused the new tooltip",
+       "tray: tooltip not updated, it may still be showing stale state: the notification area refused the new "
+       "tooltip\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWebShell refusing;
+    Tray refreshed{services(refusing, system_drawing_layer())};
+    if (c.menu) refusing.refuse_tray_menu(*c.menu);
+    if (c.tooltip) refusing.refuse_tray_tooltip(*c.tooltip);
+
+    ::testing::internal::CaptureStderr();
+    refreshed.refresh_tray();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors);
+    EXPECT_EQ(refusing.tray_tooltip(), c.tooltip ? "" : "Sprelo. Starting, the hotkey is not ready yet");
+    EXPECT_EQ(refusing.tray_menu().empty(), c.menu.has_value());
+  }
+}
+
+TEST_F(TrayActions, WithoutADrawnImageTheTrayShowsTheApplicationIconOrSetUpStops) {
+  store(with(Language::English, std::nullopt, false, true));
+  testing::NoCanvasLayer no_canvas;
+  const struct {
+    std::string name;
+    bool drawing_works;
+    bool has_app_icon;
+    std::expected<void, std::string> set_up;
+    bool shows_app_icon;
+  } cases[] = {
+      {"drawn", true, true, {}, false},
+      {"not drawn, the application icon instead", false, true, {}, true},
+      {"neither", false, false, std::unexpected(std::string(APP_ICON_MISSING)), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingWebShell tray_shell;
+    if (!c.has_app_icon) tray_shell.drop_app_icon();
+    Tray icon_tray{services(tray_shell, c.drawing_works ? system_drawing_layer() : no_canvas)};
+
+    EXPECT_EQ(icon_tray.set_up(stored()), c.set_up);
+    EXPECT_EQ(tray_shell.tray_shows_app_icon(), c.shows_app_icon);
+    EXPECT_EQ(tray_shell.tray_icon_size(), c.drawing_works ? tray_icon_size() : 0);
+    // A later redraw that fails keeps what the tray shows.
+    EXPECT_EQ(icon_tray.refresh_tray_icon(), c.drawing_works);
+    EXPECT_EQ(tray_shell.tray_shows_app_icon(), c.shows_app_icon);
+  }
 }
 
 TEST_F(TrayActions, TheIconIsRedrawnForTheTaskbarsThemeOnTheMainThread) {

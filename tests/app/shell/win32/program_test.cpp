@@ -2,16 +2,19 @@
 // starts it: it comes up with its icon in the notification area and a live
 // hotkey (the microphone is ALSA's null device, which ctest names for these
 // tests, since there is no sound card); a second sprelo.exe, started while the first runs, shows the
-// "already running" box and ends with code 0 while the first runs on.
+// "already running" box and ends with code 0 while the first runs on. Its
+// file carries the application icon that Explorer and the taskbar show.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/models/resolution.h"
 #include "core/os/os.h"
@@ -65,11 +68,13 @@ class Process {
   DWORD id_ = 0;
 };
 
-std::wstring program_command_line() {
+std::wstring program_path() {
   std::wstring path;
   for (const char c : std::string(SPRELO_EXE)) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
-  return L"\"" + path + L"\"";
+  return path;
 }
+
+std::wstring program_command_line() { return L"\"" + program_path() + L"\""; }
 
 // The text of a message box's message.
 std::wstring message_of(HWND box) {
@@ -146,6 +151,70 @@ TEST(Program, ASecondCopyShowsTheAlreadyRunningBoxAndEndsWithCodeZero) {
   // with windows runs beside it, so the wait is long; it ends as soon as the copy does.
   EXPECT_EQ(second.exit_code(240s), std::optional<DWORD>(0));
   EXPECT_TRUE(first.running());
+}
+
+// The side of an icon's colour bitmap.
+std::optional<LONG> icon_side(HICON icon) {
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return std::nullopt;
+  BITMAP colour{};
+  GetObjectW(info.hbmColor, sizeof(colour), &colour);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return colour.bmWidth == colour.bmHeight ? std::optional<LONG>(colour.bmWidth) : std::nullopt;
+}
+
+// The icon group's directory as the program file stores it.
+#pragma pack(push, 2)
+struct IconGroupEntry {
+  BYTE width;  // 0 for 256
+  BYTE height;
+  BYTE colours;
+  BYTE reserved;
+  WORD planes;
+  WORD bit_count;
+  DWORD bytes;
+  WORD id;
+};
+struct IconGroup {
+  WORD reserved;
+  WORD type;
+  WORD count;
+  IconGroupEntry entries[1];
+};
+#pragma pack(pop)
+
+TEST(Program, ItsFileCarriesTheApplicationIconInEverySize) {
+  const std::wstring path = program_path();
+
+  // As Explorer reads it: one icon, at the large and the small icon size.
+  EXPECT_EQ(ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0), 1u);
+  HICON large = nullptr;
+  HICON small = nullptr;
+  ExtractIconExW(path.c_str(), 0, &large, &small, 1);
+  EXPECT_EQ(icon_side(large), GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(icon_side(small), GetSystemMetrics(SM_CXSMICON));
+  DestroyIcon(large);
+  DestroyIcon(small);
+
+  // Group 1 holds each size drawn for it, so none is scaled from another.
+  HMODULE program = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(program, nullptr) << GetLastError();
+  HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  ASSERT_NE(found, nullptr);
+  const auto* group = static_cast<const IconGroup*>(LockResource(LoadResource(program, found)));
+  ASSERT_NE(group, nullptr);
+  std::vector<int> sides;
+  for (WORD i = 0; i < group->count; ++i) sides.push_back(group->entries[i].width == 0 ? 256 : group->entries[i].width);
+  std::ranges::sort(sides);
+  EXPECT_EQ(sides, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+  for (const int side : sides) {
+    SCOPED_TRACE(side);
+    HICON icon = static_cast<HICON>(LoadImageW(program, MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, 0));
+    EXPECT_EQ(icon_side(icon), side);
+    DestroyIcon(icon);
+  }
+  FreeLibrary(program);
 }
 
 }  // namespace

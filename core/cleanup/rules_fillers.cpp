@@ -173,7 +173,14 @@ bool sentence_closed(const FillerWords& text, std::size_t at, const std::vector<
 // sentence stays on the word before. Gives where the walk goes on.
 std::size_t drop_filler(const FillerWords& text, std::size_t at, std::size_t length,
                         std::vector<std::string_view>& out) {
-  strip_commas_before(text, at, out);
+  // Spoken marks go only with a filler that they were judged to set off.
+  const auto set_off_only = first_matching_phrase(SET_OFF_ONLY_FILLERS, text.folded, at);
+  const bool spoken_marks_go = set_off_only && phrase_word_count(*set_off_only) == length;
+  if (spoken_marks_go) {
+    strip_commas_before(text, at, out);
+  } else {
+    strip_trailing_commas(out);
+  }
   const auto after = at + length;
   const auto sentence_open = [&] { return !out.empty() && !sentence_closed(text, at, out); };
   if (const auto closing = closing_marks_of(text.words[after - 1]); !closing.empty()) {
@@ -181,7 +188,7 @@ std::size_t drop_filler(const FillerWords& text, std::size_t at, std::size_t len
     if (sentence_open()) out.push_back(closing);
     return after;
   }
-  const auto spoken = spoken_mark_at(text, after);
+  const auto spoken = spoken_marks_go ? spoken_mark_at(text, after) : std::nullopt;
   if (!spoken) return after;
   if (table_holds(CLOSING_MARKS, spoken->mark)) return sentence_open() ? after : after + spoken->words;
   return table_holds(SETTING_OFF_MARKS, spoken->mark) ? after + spoken->words : after;

@@ -147,9 +147,6 @@ TEST(Rules, ApplyRulesTimesCorrectionsFillersAndSpokenPunctuation) {
       {"spoken full stops on both sides", "thanks full stop sorry full stop okay", ALL_ON, "Thanks. Okay"},
       {"spoken commas stay words with marks off", "at 4 pm comma sorry comma 5 pm", NO_MARKS,
        "At 4 pm comma sorry comma 5 pm"},
-      {"Urdu spoken comma before a hesitation",
-       "\u0679\u06BE\u06CC\u06A9 \u06A9\u0627\u0645\u0627 \u0627\u0645\u0645 \u06A9\u0627\u0645\u0627 \u0686\u0644\u0648",
-       ALL_ON, "\u0679\u06BE\u06CC\u06A9 \u0686\u0644\u0648"},
       // Spoken punctuation.
       {"comma and question mark", "hello comma how are you question mark", ALL_ON, "Hello, how are you?"},
       {"new line", "first line new line second line", ALL_ON, "First line\nSecond line"},

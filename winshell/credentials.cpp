@@ -1,5 +1,6 @@
 #include "winshell/credentials.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/text/unicode.h"
@@ -19,6 +20,12 @@ void append_escaped(std::string& out, std::string_view field) {
       out += c;
     }
   }
+}
+
+// The length of the field as append_escaped writes it: "\" and a line feed take two bytes.
+std::size_t escaped_size(std::string_view field) {
+  const auto doubled = std::ranges::count_if(field, [](char c) { return c == '\\' || c == '\n'; });
+  return field.size() + static_cast<std::size_t>(doubled);
 }
 
 // The exact inverse of append_escaped: "\\" and "\n" are read as pairs, and
@@ -55,6 +62,11 @@ std::string encode_endpoint_record(const EndpointRecord& record) {
   blob += '\n';
   append_escaped(blob, record.model);
   return blob;
+}
+
+std::size_t encoded_endpoint_record_size(const EndpointRecord& record) {
+  return RECORD_VERSION.size() + 3 + escaped_size(record.base_url) + (record.key ? escaped_size(*record.key) : 0) +
+         escaped_size(record.model);
 }
 
 std::optional<EndpointRecord> decode_endpoint_record(std::string_view blob) {

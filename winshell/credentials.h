@@ -4,6 +4,7 @@
 // optional key and the model as a small versioned text. Reading turns every
 // failure into "nothing stored"; writing wipes the text that held the key.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -21,6 +22,10 @@ inline constexpr std::string_view CLEANUP_ENDPOINT_TARGET = "Sprelo/byo-cleanup"
 
 // The system's error code for a credential that does not exist (ERROR_NOT_FOUND).
 inline constexpr std::uint32_t CREDENTIAL_NOT_FOUND = 1168;
+
+// The most bytes the Windows Credential Manager keeps in one credential's
+// blob (CRED_MAX_CREDENTIAL_BLOB_SIZE); it refuses a longer one.
+inline constexpr std::size_t CREDENTIAL_BLOB_LIMIT = 2560;
 
 // The seam to the system's credential store: generic credentials of the
 // current user, by target name. On Windows the Credential Manager; elsewhere
@@ -44,6 +49,9 @@ std::unique_ptr<CredentialStore> system_credential_store();
 // The blob text "1\n{base_url}\n{key}\n{model}", each field with "\" doubled
 // first and then every line feed written as "\n"; an absent key is empty.
 std::string encode_endpoint_record(const EndpointRecord& record);
+
+// The size in bytes of encode_endpoint_record's blob, without making it.
+std::size_t encoded_endpoint_record_size(const EndpointRecord& record);
 
 // The record of a blob, or nothing when the blob is not UTF-8, its first line
 // is not exactly "1" or it has fewer than four lines. Everything after the

@@ -1,6 +1,7 @@
 #include "winshell/endpoints.h"
 
 #include <algorithm>
+#include <format>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "core/i18n/strings.h"
 #include "core/net/http.h"
 #include "core/net/loopback.h"
+#include "core/net/url.h"
 #include "core/store/runtime_services.h"
 #include "core/text/ascii.h"
 #include "core/text/words.h"
@@ -61,6 +63,12 @@ std::expected<EndpointView, std::string> store_endpoint(CredentialStore& store, 
   EndpointRecord record{.base_url = normalize_base_url(base_url), .model = {}, .key = std::nullopt};
   if (record.base_url.empty()) return std::unexpected("an endpoint needs a URL");
   if (!is_http_url(record.base_url)) return std::unexpected("the address must start with http:// or https://");
+  // The requests never send user information, and a password in the address
+  // would be kept and shown in clear.
+  if (url_authority(record.base_url).contains('@')) {
+    return std::unexpected("the address cannot hold a user name or password");
+  }
+  if (url_host(record.base_url).empty()) return std::unexpected("the address needs a host name");
   record.model = trim_white_space(model);
   if (record.model.empty()) return std::unexpected("an endpoint needs a model name");
   const bool new_key = !clear_key && !trim_white_space(key).empty();
@@ -74,6 +82,12 @@ std::expected<EndpointView, std::string> store_endpoint(CredentialStore& store, 
     record.key = std::string(key);
   } else if (!clear_key && stored) {
     record.key = std::move(stored->key);
+  }
+  // Said here on every system, rather than as Windows's bare "error 87".
+  if (encoded_endpoint_record_size(record) > CREDENTIAL_BLOB_LIMIT) {
+    return std::unexpected(std::format(
+        "the endpoint is too long to store: its address, key and model name together can hold at most {} bytes",
+        CREDENTIAL_BLOB_LIMIT));
   }
 
   if (const auto written = credential_write(store, target, record); !written) {

@@ -50,11 +50,13 @@ EndpointView load_endpoint_view(CredentialStore& store, std::string_view target)
 // Stores {normalised base URL, trimmed model, key} under the target and gives
 // its new view. The key: none when `clear_key`; else `key` as typed when it is
 // not blank; else the key stored now, if any. Fails with "an endpoint needs a
-// URL", "the address must start with http:// or https://", "an endpoint needs
-// a model name" or "an endpoint cannot contain control characters" (U+0000..
-// U+001F or U+007F in the URL, the model or a new key) with nothing written,
-// or with the "credentials.refused" text and the store's error code (the
-// earlier record stays). A success posts MSG_SETTINGS_CHANGED to the runtime
+// URL", "the address must start with http:// or https://", "the address
+// cannot hold a user name or password", "the address needs a host name", "an
+// endpoint needs a model name", "an endpoint cannot contain control
+// characters" (U+0000..U+001F or U+007F in the URL, the model or a new key) or
+// a text saying that the record is longer than CREDENTIAL_BLOB_LIMIT, with
+// nothing written, or with the "credentials.refused" text and the store's
+// error code (the earlier record stays). A success posts MSG_SETTINGS_CHANGED to the runtime
 // when its window exists.
 std::expected<EndpointView, std::string> store_endpoint(CredentialStore& store, std::string_view target,
                                                         std::string_view base_url, std::string_view model,

@@ -91,7 +91,7 @@ void add_self_test_sample_and_voice_note_rows(CommandTable& table, const Command
   table.add(command("self_test_sentences", SYNC, {}, [] { return IpcOutcome(self_test_sentences_json(self_test_sentences())); }));
   table.add(command<std::string, std::string>("self_test_score", SYNC, {"expected", "heard"},
                                               [](const std::string& expected, const std::string& heard) {
-                                                return IpcOutcome(self_test_score_json(self_test_score(expected, heard)));
+                                                return as_json(self_test_score(expected, heard), self_test_score_json);
                                               }));
   table.add(command("sample_texts", SYNC, {}, [] { return IpcOutcome(sample_texts_json(sample_clips())); }));
   table.add(command<std::string>("sample_clip", SYNC, {"code"}, [](const std::string& code) {

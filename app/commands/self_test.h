@@ -3,7 +3,9 @@
 // language for the user to dictate, and the score of what was heard.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -29,7 +31,13 @@ std::array<std::string_view, 3> self_test_sentences_for(std::string_view code);
 // The sentences for the session's primary language ("en" when none is set).
 SelfTestSentences self_test_sentences();
 
-// Words that `heard` adds do not lower the score.
-SelfTestScore self_test_score(std::string_view expected, std::string_view heard);
+// The most bytes `expected` and `heard` may each hold: the longest sentence
+// of any list sixteen times over, room for a sentence read with words added,
+// while the word table the score builds stays small.
+std::size_t self_test_text_limit();
+
+// Words that `heard` adds do not lower the score. Fails with "a self-test
+// text can hold at most {} bytes" when either text is longer than the limit.
+std::expected<SelfTestScore, std::string> self_test_score(std::string_view expected, std::string_view heard);
 
 }  // namespace sprelo

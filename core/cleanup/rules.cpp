@@ -47,7 +47,7 @@ std::string apply_rules(std::string_view transcript, std::span<const Entry> entr
   }
   // Corrections come before the fillers, which would take "sorry" and "i mean" away.
   text = drop_corrected_dates(text);
-  if (flags.remove_fillers) text = remove_fillers(text);
+  if (flags.remove_fillers) text = remove_fillers(text, flags.spoken_punctuation);
   if (flags.spoken_punctuation) text = spoken_punctuation_to_marks(text);
   text = capitalize_date_names(text);
   text = tighten_punctuation_spacing(text);

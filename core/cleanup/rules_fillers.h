@@ -10,8 +10,11 @@
 namespace sprelo {
 
 // "so, um, we start" gives "so we start": a dropped filler takes the commas
-// before it along.
-std::string remove_fillers(std::string_view text);
+// before it and the mark after it along, but leaves a mark that closes the
+// sentence on the word before ("thanks, sorry." gives "thanks ."). When
+// `spoken_punctuation_follows`, a spoken mark ("comma", "full stop") counts as
+// the mark it will become: "pm comma sorry comma 5" gives "pm 5".
+std::string remove_fillers(std::string_view text, bool spoken_punctuation_follows);
 
 // "hello comma how are you question mark" gives "hello , how are you ?"; each
 // mark stands as a word of its own until the spacing step puts it in place.

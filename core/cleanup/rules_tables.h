@@ -42,12 +42,24 @@ inline constexpr std::array<std::string_view, 8> TIME_CONTEXT_WORDS = {
 inline constexpr std::array<std::string_view, 2> MERIDIEM_WORDS = {"am", "pm"};
 
 // A number next to these is an amount, never a clock time: "1.25 percent",
-// "1.25%", "$9.30", "€ 5.30".
-inline constexpr std::string_view PERCENT_WORD = "percent";
-inline constexpr std::string_view PERCENT_SIGN = "%";
+// "1.25 per cent", "5.30 pc", "1.25%", "$9.30", "€ 5.30", "12.50 euros".
+inline constexpr std::array<std::string_view, 4> PERCENT_WORDS = {
+    "percent", "per cent", "pc",
+    "\u0641\u06CC\u0635\u062F",  // فیصد
+};
+inline constexpr std::array<std::string_view, 2> PERCENT_SIGNS = {"%", "\u066A"};  // % ٪
 inline constexpr std::array<std::string_view, 6> CURRENCY_SIGNS = {
     "$", "\u20AC", "\u00A3", "\u00A5", "\u20B9", "\u20A8",  // $ € £ ¥ ₹ ₨
 };
+inline constexpr std::array<std::string_view, 8> CURRENCY_WORDS = {
+    "euro", "euros", "dollar", "dollars", "pound", "pounds", "rupee", "rupees",
+};
+
+// A word after a number that makes it a price: "at 1.50 apiece", "at 2.50 per
+// kilo". "each" counts only where it closes the clause ("at 1.50 each"), since
+// "at 5.30 each day" is a time.
+inline constexpr std::array<std::string_view, 2> PRICE_WORDS = {"apiece", "per"};
+inline constexpr std::string_view EACH_WORD = "each";
 
 // Words a corrected date may drop with it: "on Monday, no, on Tuesday".
 inline constexpr std::array<std::string_view, 8> CONNECTING_WORDS = {"the", "for", "in", "on", "at", "by", "of", "to"};

@@ -74,18 +74,47 @@ bool bare_number_ends_clause(std::string_view word, bool last_word) {
   return folded_rest.empty() && std::string_view(",.!?").contains(rest.front());
 }
 
-// A number that is an amount rather than a time: directly followed by "%" or
-// the word "percent", or directly after a currency sign ("$9.30", "€ 5.30").
+bool starts_with_any(std::string_view text, std::span<const std::string_view> prefixes) {
+  return std::ranges::any_of(prefixes, [&](std::string_view prefix) { return text.starts_with(prefix); });
+}
+
+bool ends_with_any(std::string_view text, std::span<const std::string_view> suffixes) {
+  return std::ranges::any_of(suffixes, [&](std::string_view suffix) { return text.ends_with(suffix); });
+}
+
+// The word at `at` makes the number before it an amount: a percent sign or
+// word ("%", "per cent", "pc"), a currency sign or word ("€", "euros"), or a
+// price word ("apiece", "per", and "each" where it closes the clause).
+bool amount_word_at(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t at) {
+  if (at >= words.size()) return false;
+  if (starts_with_any(words[at], PERCENT_SIGNS) || starts_with_any(words[at], CURRENCY_SIGNS)) return true;
+  if (first_matching_phrase(PERCENT_WORDS, folded, at) || table_holds(CURRENCY_WORDS, folded[at]) ||
+      table_holds(PRICE_WORDS, folded[at])) {
+    return true;
+  }
+  const auto word = words[at];
+  return folded[at] == EACH_WORD && (at + 1 == words.size() || std::string_view(",.!?;:").contains(word.back()));
+}
+
+// A number that is an amount rather than a time: a percentage ("1.25%",
+// "1.25 percent", "5.30 per cent", "5.30pc", "5.30٪"), or a price with a
+// currency sign or word before or after it ("$9.30", "€ 5.30", "12.50€",
+// "12.50 euros") or a price word after it ("1.50 apiece", "1.50 each").
 bool is_amount(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t i) {
   const auto word = words[i];
   const auto first_digit = word.find_first_of("0123456789");
   if (first_digit == std::string_view::npos) return false;
   const auto after = word.substr(word.find_last_of("0123456789") + 1);
-  const bool percent_follows =
-      i + 1 < words.size() && (words[i + 1].starts_with(PERCENT_SIGN) || folded[i + 1] == PERCENT_WORD);
-  if (after.starts_with(PERCENT_SIGN) || (after.empty() && percent_follows)) return true;
+  if (starts_with_any(after, PERCENT_SIGNS) || starts_with_any(after, CURRENCY_SIGNS)) return true;
+  if (after.empty()) {
+    if (amount_word_at(words, folded, i + 1)) return true;
+  } else {
+    const auto folded_after = fold_to_lowercase_alnum(after);
+    if (table_holds(PERCENT_WORDS, folded_after) || table_holds(CURRENCY_WORDS, folded_after)) return true;
+  }
+  if (i > 0 && table_holds(CURRENCY_WORDS, folded[i - 1])) return true;
   const auto before = first_digit > 0 ? word.substr(0, first_digit) : i > 0 ? words[i - 1] : std::string_view();
-  return std::ranges::any_of(CURRENCY_SIGNS, [&](std::string_view sign) { return before.ends_with(sign); });
+  return ends_with_any(before, CURRENCY_SIGNS);
 }
 
 // A number as dictated: its digit span holds only digits, ",", "." and ":".

@@ -13,7 +13,8 @@ namespace sprelo {
 // "at 14:30,". A bare number or a "/" counts only after "at" or before
 // "am"/"pm", so years ("by 2024") and dates ("at 12/25/2024") stay; after
 // "at" a bare number must also end its clause ("at 100 degrees" stays).
-// Amounts never change: "by 1.25%", "by 1.25 percent", "at $9.30".
+// Amounts never change: "by 1.25%", "by 1.25 per cent", "at $9.30",
+// "at 12.50 euros", "at 1.50 each".
 std::string format_clock_times(std::string_view text);
 
 // "5 کلو نہیں 6 کلو" gives "6 کلو": the first number, its unit words and the

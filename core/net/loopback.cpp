@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/net/url.h"
 #include "core/text/ascii.h"
 
 namespace sprelo {
@@ -93,23 +94,6 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view text) {
   std::ranges::copy(*head, address.begin());
   std::ranges::copy(*tail, address.end() - static_cast<std::ptrdiff_t>(tail->size()));
   return address;
-}
-
-std::string_view url_host(std::string_view url) {
-  if (const std::size_t scheme_end = url.find("://"); scheme_end != std::string_view::npos) {
-    url.remove_prefix(scheme_end + 3);
-  }
-  std::string_view authority = url.substr(0, url.find_first_of("/?#"));
-  // "http://localhost:x@example.com" goes to example.com.
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host;
-  if (const std::size_t close = authority.find(']'); authority.starts_with('[') && close != std::string_view::npos) {
-    host = authority.substr(1, close - 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  while (host.ends_with(']')) host.remove_suffix(1);
-  return host;
 }
 
 }  // namespace

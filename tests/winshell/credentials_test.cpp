@@ -27,6 +27,7 @@ TEST(EndpointRecordText, IsFourLinesWithTheFieldsEscaped) {
   for (const auto& c : cases) {
     const std::string blob = encode_endpoint_record(c.record);
     EXPECT_TRUE(blob == c.blob) << "blob of the record for " << c.record.base_url;
+    EXPECT_EQ(encoded_endpoint_record_size(c.record), c.blob.size()) << "size of the record for " << c.record.base_url;
     const auto decoded = decode_endpoint_record(blob);
     EXPECT_TRUE(decoded == c.record) << "round trip of the record for " << c.record.base_url;
   }

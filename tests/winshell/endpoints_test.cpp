@@ -82,6 +82,8 @@ TEST_F(EndpointCommands, TheKeyIsKeptReplacedOrCleared) {
 TEST_F(EndpointCommands, InputErrorsWriteAndPostNothing) {
   const std::string_view no_scheme = "the address must start with http:// or https://";
   const std::string_view control = "an endpoint cannot contain control characters";
+  const std::string_view user_info = "the address cannot hold a user name or password";
+  const std::string_view no_host = "the address needs a host name";
   const struct {
     std::string_view base_url;
     std::string_view model;
@@ -95,6 +97,12 @@ TEST_F(EndpointCommands, InputErrorsWriteAndPostNothing) {
       {"api.example.com/v1", "m", "k", no_scheme},
       {"ftp://h", "m", "k", no_scheme},
       {"http:/h", "m", "k", no_scheme},
+      {"http://user:secret@api.example.com/v1", "m", "k", user_info},
+      {"https://sk-1@api.example.com", "m", "k", user_info},
+      {"http://@127.0.0.1:8080", "m", "k", user_info},
+      {"http://:8080/v1", "m", "k", no_host},
+      {"http://?x=1", "m", "k", no_host},
+      {"https://[]:443", "m", "k", no_host},
       {"http://h\x01/v1", "m", "k", control},
       {"http://h/\x7f", "m", "k", control},
       {"http://h\t/v1", "m", "k", control},
@@ -112,6 +120,32 @@ TEST_F(EndpointCommands, InputErrorsWriteAndPostNothing) {
         << c.base_url << " " << c.model;
   }
   EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET), NOTHING_STORED);
+  EXPECT_TRUE(window.posted.empty());
+}
+
+TEST_F(EndpointCommands, AnAtInThePathIsNoUserInformation) {
+  const auto view = store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "https://api.example.com/team@x/v1", "m", "", false);
+  ASSERT_TRUE(view.has_value()) << view.error();
+  EXPECT_EQ(view->base_url, "https://api.example.com/team@x");
+}
+
+// The Credential Manager keeps at most CREDENTIAL_BLOB_LIMIT bytes of the
+// stored text, so a longer record is refused with the same words on every system.
+TEST_F(EndpointCommands, ARecordLongerThanTheCredentialManagerKeepsIsRefused) {
+  const auto too_long = std::unexpected(std::string(
+      "the endpoint is too long to store: its address, key and model name together can hold at most 2560 bytes"));
+  // "1\nhttp://h\n{key}\nm" holds 13 bytes besides the key.
+  const std::string fits(CREDENTIAL_BLOB_LIMIT - 13, 'k');
+  ASSERT_TRUE(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "http://h", "m", fits, false));
+  EXPECT_EQ(store.read_generic(CLEANUP_ENDPOINT_TARGET)->size(), CREDENTIAL_BLOB_LIMIT);
+  window.posted.clear();
+
+  EXPECT_EQ(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "http://h", "m", fits + "k", false), too_long);
+  // A backslash is stored doubled.
+  EXPECT_EQ(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "http://h", "m", std::string(1274, '\\'), false), too_long);
+  EXPECT_EQ(store_endpoint(store, CLEANUP_ENDPOINT_TARGET, "http://h", "mm", "", false), too_long)
+      << "the stored key with a longer model name";
+  EXPECT_TRUE(credential_read(store, CLEANUP_ENDPOINT_TARGET)->key == fits);
   EXPECT_TRUE(window.posted.empty());
 }
 

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <format>
 #include <string>
 #include <vector>
 
 #include "app/commands/samples.h"
+#include "app/commands/self_test.h"
 #include "core/speech/wav.h"
 #include "core/store/runtime_services.h"
 #include "tests/app/commands/command_rig.h"
@@ -77,6 +79,27 @@ TEST_F(SelfTestCommands, TheScoreCountsExpectedWordsHeardRight) {
               resolved(c.answer));
   }
   EXPECT_FALSE(call("self_test_score", R"({"expected":"a"})").ok);
+}
+
+// The score compares every word with every word: a text of any length from
+// the page would hold the main thread, so the texts are bounded first.
+TEST_F(SelfTestCommands, TextsLongerThanTheLimitAreRefused) {
+  const std::size_t limit = self_test_text_limit();
+  const auto score = [this](std::string_view expected, std::string_view heard) {
+    return call("self_test_score", std::format(R"({{"expected":"{}","heard":"{}"}})", expected, heard));
+  };
+  std::string at_limit = "Please call me back tomorrow";
+  while (at_limit.size() + 3 <= limit) at_limit += " ok";
+  at_limit.resize(limit, 'k');
+  EXPECT_EQ(score("Please call me back tomorrow", at_limit), resolved(R"({"matched":5,"total":5})"));
+  EXPECT_TRUE(score(at_limit, "Please").ok);
+
+  const IpcAnswer refused = rejected(std::format("a self-test text can hold at most {} bytes", limit));
+  std::string many_words;
+  for (int i = 0; i < 20000; ++i) many_words += "word ";
+  EXPECT_EQ(score("Please call me back tomorrow", at_limit + "k"), refused);
+  EXPECT_EQ(score("Please call me back tomorrow", many_words), refused);
+  EXPECT_EQ(score(many_words, "Please call me back tomorrow"), refused);
 }
 
 TEST(SampleClips, AreUrduThenArabicSixteenKilohertzMonoWithTheirTexts) {

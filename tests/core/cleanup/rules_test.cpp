@@ -134,6 +134,19 @@ TEST(Rules, ApplyRulesTimesCorrectionsFillersAndSpokenPunctuation) {
        "\u0645\u06CC\u0631\u0627 \u0645\u0637\u0644\u0628 \u06C1\u06D2"},
       {"meaning alone goes", "\u0645\u0637\u0644\u0628 \u06CC\u06C1 \u06C1\u06D2", ALL_ON, "\u06CC\u06C1 \u06C1\u06D2"},
       {"fillers switched off", "um i mean hello", NO_FILLERS, "Um i mean hello"},
+      // A filler that carries the sentence's closing mark leaves it on the word before.
+      {"full stop stays on the word before", "see you friday, sorry. saturday works.", ALL_ON,
+       "See you Friday. Saturday works."},
+      {"full stop at the text's end", "thanks, sorry.", ALL_ON, "Thanks."},
+      {"question mark and a hesitation", "is it friday, sorry? we start um.", ALL_ON, "Is it Friday? We start."},
+      {"no second full stop", "we are late. sorry. the bus", ALL_ON, "We are late. The bus"},
+      // Spoken marks beside a filler count as the marks they become.
+      {"spoken commas set a filler off", "at 4 pm comma sorry comma 5 pm", ALL_ON, "At 4 pm 5 pm"},
+      {"spoken commas around a filler phrase", "it is comma i mean comma good", ALL_ON, "It is good"},
+      {"spoken full stop stays on the word before", "thanks comma sorry full stop", ALL_ON, "Thanks."},
+      {"spoken full stops on both sides", "thanks full stop sorry full stop okay", ALL_ON, "Thanks. Okay"},
+      {"spoken commas stay words with marks off", "at 4 pm comma sorry comma 5 pm", NO_MARKS,
+       "At 4 pm comma sorry comma 5 pm"},
       // Spoken punctuation.
       {"comma and question mark", "hello comma how are you question mark", ALL_ON, "Hello, how are you?"},
       {"new line", "first line new line second line", ALL_ON, "First line\nSecond line"},
@@ -193,6 +206,8 @@ TEST(Rules, ApplyRulesKeepsTheWordsMeant) {
        "\u0648\u06C1 \u06A9\u06CC\u0627 \u06A9\u06C1\u062A\u06D2 \u06C1\u06CC\u06BA \u0622\u06CC\u0627", ALL_ON,
        "\u0648\u06C1 \u0622\u06CC\u0627"},
       {"sorry still corrects a date", "on Monday sorry Tuesday", ALL_ON, "On Tuesday"},
+      {"a talked-about comma sets nothing off", "put a comma sorry comma here", ALL_ON,
+       "Put a comma sorry, here"},
       {"i mean still corrects a date", "in March i mean April", ALL_ON, "In April"},
       // After "at" a bare number is a time only where its clause ends.
       {"boiling point", "the water boils at 100 degrees", ALL_ON, "The water boils at 100 degrees"},
@@ -212,6 +227,18 @@ TEST(Rules, ApplyRulesKeepsTheWordsMeant) {
       {"currency sign attached", "down by $1.25 at \u20AC9.30", ALL_ON, "Down by $1.25 at \u20AC9.30"},
       {"currency sign before", "the fare is \u20A8 9.30 pm", ALL_ON, "The fare is \u20A8 9.30 pm"},
       {"time before percent talk", "by 9.30 the rate was 5 percent", ALL_ON, "By 9:30 the rate was 5 percent"},
+      {"price in euros", "at 12.50 euros", ALL_ON, "At 12.50 euros"},
+      {"price in other currencies", "at 1.50 dollars or at 2.25 pounds or at 3.75 rupees", ALL_ON,
+       "At 1.50 dollars or at 2.25 pounds or at 3.75 rupees"},
+      {"currency sign after", "at 12.50\u20AC or at 9.30 \u00A3 or at 4.30 \u20A8", ALL_ON,
+       "At 12.50\u20AC or at 9.30 \u00A3 or at 4.30 \u20A8"},
+      {"price each", "selling at 1.50 each", ALL_ON, "Selling at 1.50 each"},
+      {"price apiece and per", "at 2.50 apiece or at 3.10 per kilo", ALL_ON, "At 2.50 apiece or at 3.10 per kilo"},
+      {"each before a time word", "meet at 5.30 each day", ALL_ON, "Meet at 5:30 each day"},
+      {"per cent", "it rose by 1.25 per cent", ALL_ON, "It rose by 1.25 per cent"},
+      {"pc after a number", "up by 2.50 pc and by 3.15pc", ALL_ON, "Up by 2.50 pc and by 3.15pc"},
+      {"Arabic percent sign", "by 5.30\u066A and by 6.45 \u066A", ALL_ON, "By 5.30\u066A and by 6.45 \u066A"},
+      {"Urdu percent word", "by 5.30 \u0641\u06CC\u0635\u062F", ALL_ON, "By 5.30 \u0641\u06CC\u0635\u062F"},
       // A bare Urdu "no" corrects a number only when the second number follows it.
       {"negated verb between",
        "\u0645\u06CC\u06BA \u067E\u0627\u0646\u0686 \u0628\u062C\u06D2 \u0646\u06C1\u06CC\u06BA "

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -204,6 +207,34 @@ TEST(UiTables, EveryTableMatchesTheCatalog) {
 TEST(UiTables, CatalogKeysAreUnique) {
   std::set<std::string_view> keys;
   for (const UiTextEntry& entry : ui_text_catalog()) EXPECT_TRUE(keys.insert(entry.key).second) << entry.key;
+}
+
+// French typography as the French tables write it: a no-break space before
+// ":" and a narrow no-break space before ";", "!" and "?", never a plain
+// space or none. A mark inside a word ("12:30", "https://") is no punctuation.
+std::vector<std::string> french_spacing_faults(const UiTexts& table) {
+  std::vector<std::string> faults;
+  for (const auto& [key, text] : table) {
+    const std::string_view view = text;
+    for (std::size_t at = view.find_first_of(":;!?"); at != std::string_view::npos;
+         at = view.find_first_of(":;!?", at + 1)) {
+      const bool ends_word = at + 1 == view.size() || view[at + 1] == ' ' || view[at + 1] == '\n';
+      const std::string_view space = view[at] == ':' ? "\u00a0" : "\u202f";
+      if (ends_word && !view.substr(0, at).ends_with(space)) faults.push_back(key + ": " + text);
+    }
+  }
+  return faults;
+}
+
+TEST(UiTables, FrenchPutsNoBreakSpacesBeforeTallMarks) {
+  const auto native = load_ui_table("fr");
+  ASSERT_TRUE(native.has_value());
+  EXPECT_EQ(french_spacing_faults(*native), std::vector<std::string>{}) << "the program's French table";
+
+  std::ifstream in(std::filesystem::path(SPRELO_UI_DIR) / "i18n" / "fr.json", std::ios::binary);
+  const auto pages = parse_ui_table(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(pages.has_value()) << "the pages' French table does not parse";
+  EXPECT_EQ(french_spacing_faults(*pages), std::vector<std::string>{}) << "the pages' French table";
 }
 
 TEST(UiTables, PseudoLocaleAccentsLettersAndKeepsPlaceholders) {

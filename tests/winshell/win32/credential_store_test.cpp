@@ -72,6 +72,25 @@ TEST(Win32CredentialStore, KeepsEndpointRecordsExactly) {
   EXPECT_EQ(credential_read(*store, target), std::nullopt);
 }
 
+// The largest record the Credential Manager keeps is stored; one byte more is
+// refused with our own words rather than the system's "error 87".
+TEST(Win32CredentialStore, KeepsTheLargestRecordAndRefusesALongerOneWithAText) {
+  const auto store = system_credential_store();
+  const std::string target = test_target();
+  // "1\nhttp://h\n{key}\nm" holds 13 bytes besides the key.
+  const std::string fits(CREDENTIAL_BLOB_LIMIT - 13, 'k');
+  const auto saved = store_endpoint(*store, target, "http://h", "m", fits, false);
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_EQ(store->read_generic(target)->size(), CREDENTIAL_BLOB_LIMIT);
+
+  const auto refused = store_endpoint(*store, target, "http://h", "m", fits + "k", false);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(),
+            "the endpoint is too long to store: its address, key and model name together can hold at most 2560 bytes");
+  EXPECT_TRUE(credential_read(*store, target)->key == fits);
+  EXPECT_TRUE(credential_delete(*store, target).has_value());
+}
+
 TEST(Win32CredentialStore, CarriesTheEndpointCommands) {
   const auto store = system_credential_store();
   for (const std::string_view target : {CLEANUP_ENDPOINT_TARGET, STT_ENDPOINT_TARGET}) {

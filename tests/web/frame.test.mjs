@@ -15,7 +15,7 @@ test('the rail shows one section at a time, by click or by key', async () => {
   host = await Host.start(SETTINGS_VIEW);
   const page = await host.open();
   assert.deepEqual(await shownCards(page), ['lang-card']);
-  await page.click('[data-go="model"]');
+  await section(page, 'model');
   assert.deepEqual(await shownCards(page), ['model-card', 'st-card', 'sm-card']);
   await page.focus('[data-go="history"]');
   await page.keyboard.press('Enter');
@@ -143,7 +143,7 @@ test('sizes are decimal megabytes below a gigabyte and gigabytes with two decima
     selected: false, accuracy: [], own_pick: true, fit: null, fit_reason: null,
   }));
   const page = await host.open({ prepare: (p) => substitute(p, { list_models: rows }) });
-  await page.click('[data-go="model"]');
+  await section(page, 'model');
   await page.click('#mm-toggle');
   await page.waitForSelector('#mm .mm-row');
   const shown = await page.$$eval('#mm .mm-row .tag:first-child', (tags) => tags.map((tag) => tag.textContent));

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { Host, SETTINGS_VIEW, screenshot, substitute, text, visible } from './lib/host.mjs';
-import { shoot } from './lib/cards.mjs';
+import { section, shoot } from './lib/cards.mjs';
 
 // Two multilingual catalog models, placed as sparse files of their sizes.
 const TINY = { id: 'whisper-tiny', file: 'ggml-tiny.bin', bytes: 77691713 };
@@ -40,7 +40,7 @@ async function clickIn(page, id, label) {
 const statusOf = (page, id) => page.$eval(`#${id}`, (e) => [e.textContent, e.className]);
 
 async function openModelList(page) {
-  await page.click('[data-go="model"]');
+  await section(page, 'model');
   await page.click('#mm-toggle');
   await page.waitForSelector('#mm .mm-row');
 }
@@ -80,7 +80,7 @@ test('a pair that needs a multilingual model gets the advice and its download in
   assert.equal(await page.$eval('#lang-guide-prog .bar > span', (s) => s.style.width), '50%');
 
   // The same model started from the other guide is refused there.
-  await page.click('[data-go="model"]');
+  await section(page, 'model');
   await page.click('#model-guide-act');
   await page.waitForFunction((file) => document.getElementById('model-guide-status').textContent === `${file} is already downloading.`, {}, recommended.file);
   await screenshot(page, 'models-guide-downloading');
@@ -194,7 +194,7 @@ test('a restart owed shows its button and its notice, and a kept model is said s
   assert.deepEqual([await visible(page, '#model-guide-restart'), await visible(page, '#model-guide-act')], [true, false]);
 
   // Save reports the owed restart with the notice; the next save without one hides it.
-  await page.click('[data-go="languages"]');
+  await section(page, 'languages');
   await page.select('#lang-secondary', '');
   await page.click('#save');
   await page.waitForFunction(() => document.getElementById('restart-notice').classList.contains('show'));
@@ -209,7 +209,7 @@ test('a restart owed shows its button and its notice, and a kept model is said s
 
   // No to the restart question keeps the old model.
   outcome = { applied_live: false, needs_restart: false, warning: null, restart_requested: false };
-  await page.click('[data-go="model"]');
+  await section(page, 'model');
   await clickIn(page, TINY.id, 'Use this model');
   await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Kept'));
   assert.equal(await text(page, '#mm-status'), 'Kept the model Sprelo is using. ggml-tiny.bin stays downloaded; choose Use this model whenever you want it.');
@@ -232,7 +232,7 @@ test('a restart owed shows its button and its notice, and a kept model is said s
 test('a download this page did not start reports in the model list, named by its id, as text', async () => {
   host = await Host.start(SETTINGS_VIEW);
   const page = await host.open();
-  await page.click('[data-go="model"]');
+  await section(page, 'model');
   host.emit('model-download-progress', { id: 'whisper-medium-q5', downloaded: 1, total: 2, percent: 50 });
   host.emit('model-download-done', { id: 'whisper-medium-q5', ok: false, error: XSS, selectable: false });
   await page.waitForFunction(() => document.getElementById('mm-status').textContent !== '');

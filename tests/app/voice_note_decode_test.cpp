@@ -136,7 +136,9 @@ TEST(DecodeVoiceNoteFile, AWavNoDecoderPlaysAnswersTheWavReadersReason) {
     // Windows may well play some of these (a float WAV); whatever it cannot
     // play answers the reader's reason.
     const auto system = decode_voice_note_file(dir.path() / c.name, *system_media_decoder());
-    if (!system) EXPECT_EQ(system.error(), c.reason) << c.name;
+    if (!system) {
+      EXPECT_EQ(system.error(), c.reason) << c.name;
+    }
 #endif
   }
 }

@@ -125,7 +125,10 @@ TEST(TranscribeVoiceNote, WritesTheNoteOnTheRuntimeThreadInTheSlotsLanguage) {
   SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
   SPRELO_REQUIRE_ASSET(testing::JFK);
   testing::TempDir dir;
-  const auto speech = testing::asset_path(testing::JFK);
+  // A copy in the temporary folder: voice notes take only a full local path,
+  // which the shared data's path is not to a Windows program.
+  const auto speech = dir.path() / "speech.wav";
+  std::filesystem::copy_file(testing::asset_path(testing::JFK), speech);
   const auto silence = dir.path() / "silence.wav";
   testing::write_file_bytes(silence, wav_of(std::vector<float>(3 * 16000, 0.0f)));
   testing::EndpointStub transcriber;

@@ -78,6 +78,9 @@ class TimedDesktop final : public sprelo::Desktop {
   std::optional<sprelo::FocusedControl> focused_control() override { return inner.focused_control(); }
   std::unique_ptr<sprelo::FocusAutomation> open_focus_automation() override { return inner.open_focus_automation(); }
   std::uint32_t own_process_id() override { return inner.own_process_id(); }
+  std::optional<std::uint32_t> process_integrity_level(std::uint32_t id) override {
+    return inner.process_integrity_level(id);
+  }
 
   sprelo::StandinDesktop inner;
   std::optional<Clock::time_point> asked_at;

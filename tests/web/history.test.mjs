@@ -105,6 +105,13 @@ test('a voice note dropped on the window is written, refused while busy, and cut
   await host.line((line) => line === 'live', 0, 60000);
   const page = await host.open();
   await page.waitForFunction(() => document.getElementById('vn-slot').options.length === 2);
+  // Every status the note takes is kept: a refusal can replace "Writing" within
+  // one frame, which polling the status would miss on a busy machine.
+  await page.evaluate(() => {
+    const status = document.getElementById('vn-status');
+    window.vnStatuses = [];
+    new MutationObserver(() => window.vnStatuses.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+  });
   const rows = [
     { name: 'written', paths: [JFK, '/elsewhere/ignored.wav'], status: 'Written from jfk.wav. It is also in History.', written: true },
     { name: 'busy', paths: [JFK], dictating: true, status: "Sprelo could not write jfk.wav: Sprelo is busy with another note or a dictation. Try again in a moment.", written: false },
@@ -131,8 +138,9 @@ test('a voice note dropped on the window is written, refused while busy, and cut
       await page.setRequestInterception(true);
       page.on('request', answer);
     }
+    await page.evaluate(() => { window.vnStatuses.length = 0; });
     host.emit('file-drop', { paths: row.paths });
-    await page.waitForFunction((f) => document.getElementById('vn-status').textContent.startsWith(`Writing ${f}`), { timeout: 60000 }, row.paths[0].split('/').pop());
+    await page.waitForFunction((f) => window.vnStatuses.some((s) => s.startsWith(`Writing ${f}`)), { timeout: 60000 }, row.paths[0].split('/').pop());
     // A second drop while the note is written changes nothing.
     if (row.name === 'written') host.emit('file-drop', { paths: [JFK] });
     assert.equal(await page.$eval('[data-sec="history"]', (e) => e.hidden), false, 'the drop shows History');

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "winshell/tray_icon.h"
+#include "tests/support/message_pump.h"
 
 namespace sprelo {
 namespace {
@@ -47,21 +48,7 @@ std::wstring click_at(const RECT& area, int button) {
                      (area.top + area.bottom) / 2, button);
 }
 
-// Pumps this thread's messages until `done` holds or the time is up; gives `done`.
-template <typename Done>
-bool pump_until(Done done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return true;
-}
+using testing::pump_until;
 
 // Whether the taskbar holds the host's icon: only then does it take a change.
 bool taskbar_holds(const TrayHost& host) {

@@ -15,6 +15,7 @@
 #include "core/i18n/strings.h"
 #include "core/store/settings.h"
 #include "tests/support/files.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/no_canvas_layer.h"
 #include "winshell/standin/memory_credential_store.h"
 #include "winshell/standin/scripted_dialogs.h"
@@ -81,21 +82,7 @@ bool shows_the_bars_blue(const RECT& area) {
   return false;
 }
 
-// Pumps this thread's messages until `done` holds or the time is up; gives `done`.
-template <typename Done>
-bool pump_until(Done done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return true;
-}
+using testing::pump_until;
 
 TEST(TrayFallback, AnImageThatCannotBeDrawnLeavesTheApplicationIconInTheNotificationArea) {
   HICON carried = load_app_icon(16);

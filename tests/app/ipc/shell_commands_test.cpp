@@ -18,6 +18,7 @@
 #include "tests/support/ipc_calls.h"
 #include "tests/support/model_files.h"
 #include "tests/support/office_pc.h"
+#include "tests/support/threads.h"
 #include "winshell/standin/recording_web_shell.h"
 #include "winshell/standin/scripted_dialogs.h"
 #include "winshell/standin/scripted_system.h"
@@ -191,6 +192,8 @@ TEST_F(ShellCommands, AppInfoFindsModelFilesByExtensionInAnyCase) {
 }
 
 TEST_F(ShellCommands, ADownloadStartsAndEndsWithItsEventWithoutSelecting) {
+  const auto threads_before = testing::running_threads();
+  ASSERT_TRUE(threads_before);
   EXPECT_EQ(call("download_model", R"({"id":"whisper-tiny-q5"})"), resolved("null"));
   ASSERT_TRUE(testing::eventually([&] {
     for (const auto& event : shell_->events()) {
@@ -204,6 +207,7 @@ TEST_F(ShellCommands, ADownloadStartsAndEndsWithItsEventWithoutSelecting) {
       EXPECT_TRUE(event.payload.ends_with(R"("selectable":false})")) << event.payload;
     }
   }
+  EXPECT_TRUE(testing::threads_wind_down_to(*threads_before));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/model_gate.h"
 #include "tests/support/test_model.h"
+#include "tests/support/threads.h"
 
 namespace sprelo {
 namespace {
@@ -258,16 +259,20 @@ TEST(DownloadPayloads, ProgressAndDoneAsJson) {
 TEST(StartModelDownload, RunsTheWorkerOnItsOwnThread) {
   testing::TempDir dir;
   static const TestModel model(3000);
-  const LoopbackHttpServer host = serving(model.bytes());
   auto events = std::make_shared<RecordingEvents>();
   ModelGateWatch gate;
+  const auto threads_before = testing::running_threads();
+  ASSERT_TRUE(threads_before);
+  {
+    const LoopbackHttpServer host = serving(model.bytes());
+    start_model_download(events, dir.path(), model.entry(), false, DownloadEnvironment{.host_origin = host.url()});
+    ASSERT_TRUE(eventually([&] { return !events->payloads(DOWNLOAD_DONE_EVENT).empty(); }));
+  }  // the server's own threads end with it
 
-  start_model_download(events, dir.path(), model.entry(), false, DownloadEnvironment{.host_origin = host.url()});
-
-  ASSERT_TRUE(eventually([&] { return !events->payloads(DOWNLOAD_DONE_EVENT).empty(); }));
   EXPECT_EQ(events->payloads(DOWNLOAD_DONE_EVENT),
             std::vector<std::string>{R"({"id":"test-model","ok":true,"error":null,"selectable":false})"});
   EXPECT_TRUE(gate.opened());  // opened before the end was reported
+  EXPECT_TRUE(testing::threads_wind_down_to(*threads_before));
 }
 
 }  // namespace

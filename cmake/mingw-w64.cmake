@@ -24,5 +24,6 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lstdc++exp")
 
-# Tests and other built programs run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Tests and other built programs run under Wine, through a runner that keeps
+# what Wine leaves running off ctest's output pipe.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test-program")

@@ -210,7 +210,8 @@ std::string remove_fillers(std::string_view text, bool spoken_punctuation_follow
       ++i;
     }
   }
-  return join_with_spaces(out);
+  const bool a_word_left = std::ranges::any_of(out, [](std::string_view word) { return !fold_to_lowercase_alnum(word).empty(); });
+  return a_word_left ? join_with_spaces(out) : std::string(text);
 }
 
 std::string spoken_punctuation_to_marks(std::string_view text) {

@@ -57,9 +57,19 @@ inline constexpr std::array<std::string_view, 8> CURRENCY_WORDS = {
 
 // A word after a number that makes it a price: "at 1.50 apiece", "at 2.50 per
 // kilo". "each" counts only where it closes the clause ("at 1.50 each"), since
-// "at 5.30 each day" is a time.
-inline constexpr std::array<std::string_view, 2> PRICE_WORDS = {"apiece", "per"};
+// "at 5.30 each day" is a time; "per" only where a unit or count follows it.
+inline constexpr std::array<std::string_view, 1> PRICE_WORDS = {"apiece"};
 inline constexpr std::string_view EACH_WORD = "each";
+inline constexpr std::string_view PER_WORD = "per";
+
+// Words after "per" that make it mean "according to", not a rate: "at 7.45
+// per the invite", "per your note".
+inline constexpr std::array<std::string_view, 14> NOT_A_RATE_AFTER_PER = {
+    "the", "a", "an", "this", "that", "these", "those", "my", "your", "his", "her", "its", "our", "their",
+};
+
+// The word between two numbers that makes them a range: "from 9.30 to 11.45".
+inline constexpr std::string_view RANGE_WORD = "to";
 
 // Words a corrected date may drop with it: "on Monday, no, on Tuesday".
 inline constexpr std::array<std::string_view, 8> CONNECTING_WORDS = {"the", "for", "in", "on", "at", "by", "of", "to"};

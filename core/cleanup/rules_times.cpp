@@ -5,6 +5,7 @@
 #include <format>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/cleanup/rules.h"
@@ -82,14 +83,21 @@ bool ends_with_any(std::string_view text, std::span<const std::string_view> suff
   return std::ranges::any_of(suffixes, [&](std::string_view suffix) { return text.ends_with(suffix); });
 }
 
+// "per" before a unit or count ("per kilo", "per person", "per 100") is a
+// rate; before an article or a possessive ("per the invite") it is not.
+bool rate_per_at(std::span<const std::string> folded, std::size_t at) {
+  return folded[at] == PER_WORD && at + 1 < folded.size() && !folded[at + 1].empty() &&
+         !table_holds(NOT_A_RATE_AFTER_PER, folded[at + 1]);
+}
+
 // The word at `at` makes the number before it an amount: a percent sign or
 // word ("%", "per cent", "pc"), a currency sign or word ("€", "euros"), or a
-// price word ("apiece", "per", and "each" where it closes the clause).
+// price word ("apiece", "per" before a unit, "each" where it closes the clause).
 bool amount_word_at(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t at) {
   if (at >= words.size()) return false;
   if (starts_with_any(words[at], PERCENT_SIGNS) || starts_with_any(words[at], CURRENCY_SIGNS)) return true;
   if (first_matching_phrase(PERCENT_WORDS, folded, at) || table_holds(CURRENCY_WORDS, folded[at]) ||
-      table_holds(PRICE_WORDS, folded[at])) {
+      table_holds(PRICE_WORDS, folded[at]) || rate_per_at(folded, at)) {
     return true;
   }
   const auto word = words[at];
@@ -170,26 +178,63 @@ bool ends_sentence(std::string_view word) {
   return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
 }
 
+// The word at `i` as a clock time by its own neighbours, or none.
+std::optional<std::string> time_of_word(std::span<const std::string_view> words, std::span<const std::string> folded,
+                                        std::size_t i) {
+  const bool before_meridiem = i + 1 < words.size() && table_holds(MERIDIEM_WORDS, folded[i + 1]);
+  const bool after_context = i > 0 && table_holds(TIME_CONTEXT_WORDS, folded[i - 1]);
+  const bool after_at = i > 0 && folded[i - 1] == "at";
+  if (!(before_meridiem || after_context) || is_amount(words, folded, i)) return std::nullopt;
+  const char separator = (before_meridiem || after_at) && words[i].contains('/') ? '/' : '.';
+  const bool bare_numbers = before_meridiem || (after_at && bare_number_ends_clause(words[i], i + 1 == words.size()));
+  return clock_time(words[i], separator, bare_numbers);
+}
+
+// What follows the digits of a dotted number ("11.45," gives ","), or none
+// when the word does not start with one ("12.50" and "11.75" do).
+std::optional<std::string_view> after_dotted_number(std::string_view word) {
+  const auto whole = leading_digits(word);
+  if (whole.empty() || whole.size() == word.size() || word[whole.size()] != '.') return std::nullopt;
+  const auto fraction = leading_digits(word.substr(whole.size() + 1));
+  if (fraction.empty()) return std::nullopt;
+  return word.substr(whole.size() + 1 + fraction.size());
+}
+
+// "12.50 to 11.75": a dotted number right before "to" and a second dotted number.
+bool is_range_start(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t i) {
+  const auto after_first = after_dotted_number(words[i]);
+  return after_first && after_first->empty() && folded[i + 1] == RANGE_WORD && after_dotted_number(words[i + 2]);
+}
+
+// The two ends of a range are read together: where either would be a time,
+// both become times when both can be and neither is an amount ("from 9.30 to
+// 11.45"); otherwise both stay numbers ("from 12.50 to 11.75").
+void read_range_together(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t i,
+                         std::vector<std::optional<std::string>>& times) {
+  const auto last = i + 2;
+  if (!times[i] && !times[last]) return;
+  auto first_time = clock_time(words[i], '.', false);
+  auto last_time = clock_time(words[last], '.', false);
+  const bool both_times = first_time && last_time && !is_amount(words, folded, i) && !is_amount(words, folded, last);
+  times[i] = both_times ? std::move(first_time) : std::nullopt;
+  times[last] = both_times ? std::move(last_time) : std::nullopt;
+}
+
 }  // namespace
 
 std::string format_clock_times(std::string_view text) {
   const auto words = split_at_spaces(text);
   const auto folded = fold_words(words);
+  std::vector<std::optional<std::string>> times(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) times[i] = time_of_word(words, folded, i);
+  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+    if (is_range_start(words, folded, i)) read_range_together(words, folded, i, times);
+  }
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) out.push_back(' ');
-    const bool before_meridiem = i + 1 < words.size() && table_holds(MERIDIEM_WORDS, folded[i + 1]);
-    const bool after_context = i > 0 && table_holds(TIME_CONTEXT_WORDS, folded[i - 1]);
-    const bool after_at = i > 0 && folded[i - 1] == "at";
-    std::optional<std::string> time;
-    if ((before_meridiem || after_context) && !is_amount(words, folded, i)) {
-      const char separator = (before_meridiem || after_at) && words[i].contains('/') ? '/' : '.';
-      const bool bare_numbers =
-          before_meridiem || (after_at && bare_number_ends_clause(words[i], i + 1 == words.size()));
-      time = clock_time(words[i], separator, bare_numbers);
-    }
-    out.append(time ? std::string_view(*time) : words[i]);
+    out.append(times[i] ? std::string_view(*times[i]) : words[i]);
   }
   return out;
 }

@@ -14,7 +14,9 @@ namespace sprelo {
 // "am"/"pm", so years ("by 2024") and dates ("at 12/25/2024") stay; after
 // "at" a bare number must also end its clause ("at 100 degrees" stays).
 // Amounts never change: "by 1.25%", "by 1.25 per cent", "at $9.30",
-// "at 12.50 euros", "at 1.50 each".
+// "at 12.50 euros", "at 1.50 each", "at 2.50 per kilo". The two ends of a
+// range change together or not at all: "from 9.30 to 11.45" gives "from 9:30
+// to 11:45", "from 12.50 to 11.75" stays.
 std::string format_clock_times(std::string_view text);
 
 // "5 کلو نہیں 6 کلو" gives "6 کلو": the first number, its unit words and the

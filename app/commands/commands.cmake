@@ -44,13 +44,18 @@ foreach(runtime_file IN LISTS runtime_files)
                   OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   list(APPEND notice_probes "${runtime_path}")
 endforeach()
+# The synthesiser that spoke the sample clips (scripts/make-samples): it is
+# not shipped, but the clips compiled into the program are its speech, so the
+# notices name it with the version and licence of the build machine's package.
+find_program(SPRELO_ESPEAK_NG espeak-ng REQUIRED)
 # The components the About card names first, each by a file of its package:
 # name, the file, what it does for the program, and a note (no semicolons:
 # these are CMake lists).
 set(notice_components
   "whisper.cpp with ggml|${notice_whisper}|speech library with its tensor library: turns speech into text on this computer|linked into the program, runs on the processor"
   "Opus with libogg|${notice_opus}|codec: decodes voice notes in Ogg Opus|linked into the program"
-  "llama.cpp (llama-server)|${notice_llama}|local language-model server: runs the clean-up model on this computer|a program of its own beside Sprelo on a loopback port (on Windows llama/llama-server.exe)")
+  "llama.cpp (llama-server)|${notice_llama}|local language-model server: runs the clean-up model on this computer|a program of its own beside Sprelo on a loopback port (on Windows llama/llama-server.exe)"
+  "espeak-ng|${SPRELO_ESPEAK_NG}|speech synthesiser: spoke the sample card's two clips with its Urdu and Arabic voices|not shipped: the clips compiled into the program are its synthetic speech, made for Sprelo with no recording of a person and no speech corpus")
 # The data compiled into the program, with the licence each ships under:
 # name, version, licence file, role, note.
 set(notice_assets
@@ -67,7 +72,7 @@ set(notice_model_licences
 # A probe that is a file is also a dependency: a new library version writes the notices again.
 set(notice_inputs "${CMAKE_CURRENT_SOURCE_DIR}/commands/third_party_notices.cmake" "${notice_catalog}"
                   "${PROJECT_SOURCE_DIR}/assets/models/LICENSE-whisper-models.txt")
-foreach(probe IN LISTS notice_probes notice_llama)
+foreach(probe IN LISTS notice_probes notice_llama SPRELO_ESPEAK_NG)
   if(NOT IS_DIRECTORY "${probe}")
     list(APPEND notice_inputs "${probe}")
   endif()

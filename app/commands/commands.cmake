@@ -21,20 +21,23 @@ set(SPRELO_COMMAND_SOURCES
 find_file(SPRELO_MINIAUDIO_HEADER miniaudio.h REQUIRED)
 find_file(SPRELO_JSON_HEADER nlohmann/json.hpp REQUIRED)
 if(WIN32)
-  set(notice_probes "${whisper_DIR}" "${SPRELO_ICUUC}" "${CURL_DIR}" "${Ogg_DIR}" "${Opus_DIR}")
+  set(notice_probes "${whisper_DIR}" "${SPRELO_ICUUC}" "${CURL_DIR}" "${Ogg_DIR}" "${Opus_DIR}" "${SPRELO_BROTLIDEC}")
   set(runtime_files libstdc++.a libwinpthread.a)
   set(notice_whisper "${whisper_DIR}")
   set(notice_opus "${Opus_DIR}")
+  set(notice_brotli "${SPRELO_BROTLIDEC}")
   set(notice_llama ${SPRELO_WINDOWS_PREFIXES})
   list(FILTER notice_llama INCLUDE REGEX "/llama-[0-9a-f]+-r[0-9]+$")
 else()
   set(notice_probes ${WHISPER_LINK_LIBRARIES} ${ICU_LINK_LIBRARIES} ${CURL_LINK_LIBRARIES}
-                    ${LIBCRYPTO_LINK_LIBRARIES} ${OGG_LINK_LIBRARIES} ${OPUS_LINK_LIBRARIES})
+                    ${LIBCRYPTO_LINK_LIBRARIES} ${OGG_LINK_LIBRARIES} ${OPUS_LINK_LIBRARIES} ${BROTLI_LINK_LIBRARIES})
   set(runtime_files libstdc++.so)
   set(notice_whisper ${WHISPER_LINK_LIBRARIES})
   list(FILTER notice_whisper INCLUDE REGEX "/libwhisper[^/]*$")
   set(notice_opus ${OPUS_LINK_LIBRARIES})
   list(FILTER notice_opus INCLUDE REGEX "/libopus[^/]*$")
+  set(notice_brotli ${BROTLI_LINK_LIBRARIES})
+  list(FILTER notice_brotli INCLUDE REGEX "/libbrotlidec[^/]*$")
   find_program(SPRELO_LLAMA_SERVER_PROGRAM llama-server)
   set(notice_llama "${SPRELO_LLAMA_SERVER_PROGRAM}")
 endif()
@@ -54,6 +57,7 @@ find_program(SPRELO_ESPEAK_NG espeak-ng REQUIRED)
 set(notice_components
   "whisper.cpp with ggml|${notice_whisper}|speech library with its tensor library: turns speech into text on this computer|linked into the program, runs on the processor"
   "Opus with libogg|${notice_opus}|codec: decodes voice notes in Ogg Opus|linked into the program"
+  "Brotli|${notice_brotli}|decompressor: unpacks the settings and manual pages compiled into the program|linked into the program"
   "llama.cpp (llama-server)|${notice_llama}|local language-model server: runs the clean-up model on this computer|a program of its own beside Sprelo on a loopback port (on Windows llama/llama-server.exe)"
   "espeak-ng|${SPRELO_ESPEAK_NG}|speech synthesiser: spoke the sample card's two clips with its Urdu and Arabic voices|not shipped: the clips compiled into the program are its synthetic speech, made for Sprelo with no recording of a person and no speech corpus")
 # The data compiled into the program, with the licence each ships under:

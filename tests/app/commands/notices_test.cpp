@@ -23,11 +23,12 @@ namespace {
 // for Windows the pinned archives' licence folders, and the packages of the
 // header-only libraries and of the compiler runtime the static program carries.
 #ifdef _WIN32
-constexpr std::string_view LINKED[] = {"whisper.cpp", "icu", "curl", "ogg", "opus", "libminiaudio-dev",
+constexpr std::string_view LINKED[] = {"whisper.cpp", "icu", "curl", "ogg", "opus", "brotli", "libminiaudio-dev",
                                        "nlohmann-json3-dev", "g++-mingw-w64-x86-64-posix", "mingw-w64-x86-64-dev"};
 #else
 constexpr std::string_view LINKED[] = {"libwhisper1", "libggml0", "libicu", "libcurl", "libssl", "libogg0",
-                                       "libopus0", "libminiaudio-dev", "nlohmann-json3-dev", "libstdc++6"};
+                                       "libopus0", "libbrotli1", "libminiaudio-dev", "nlohmann-json3-dev",
+                                       "libstdc++6"};
 #endif
 
 // The lines of the document from the one after `heading` up to the next blank line.
@@ -69,8 +70,8 @@ TEST(ThirdPartyNotices, ComponentsTellRoleAndLicenceOfWhatIsRunAndDownloaded) {
     }
     return {};
   };
-  std::vector<std::string> expected = {"whisper.cpp with ggml", "Opus with libogg", "llama.cpp (llama-server)",
-                                       "espeak-ng", "Silero voice-activity model"};
+  std::vector<std::string> expected = {"whisper.cpp with ggml", "Opus with libogg", "Brotli",
+                                       "llama.cpp (llama-server)", "espeak-ng", "Silero voice-activity model"};
   for (const CatalogEntry& entry : MODEL_CATALOG) expected.emplace_back(entry.file);
   for (const std::string& name : expected) {
     SCOPED_TRACE(name);

@@ -21,20 +21,23 @@ set(SPRELO_COMMAND_SOURCES
 find_file(SPRELO_MINIAUDIO_HEADER miniaudio.h REQUIRED)
 find_file(SPRELO_JSON_HEADER nlohmann/json.hpp REQUIRED)
 if(WIN32)
-  set(notice_probes "${whisper_DIR}" "${SPRELO_ICUUC}" "${CURL_DIR}" "${Ogg_DIR}" "${Opus_DIR}")
+  set(notice_probes "${whisper_DIR}" "${SPRELO_ICUUC}" "${CURL_DIR}" "${Ogg_DIR}" "${Opus_DIR}" "${SPRELO_BROTLIDEC}")
   set(runtime_files libstdc++.a libwinpthread.a)
   set(notice_whisper "${whisper_DIR}")
   set(notice_opus "${Opus_DIR}")
+  set(notice_brotli "${SPRELO_BROTLIDEC}")
   set(notice_llama ${SPRELO_WINDOWS_PREFIXES})
   list(FILTER notice_llama INCLUDE REGEX "/llama-[0-9a-f]+-r[0-9]+$")
 else()
   set(notice_probes ${WHISPER_LINK_LIBRARIES} ${ICU_LINK_LIBRARIES} ${CURL_LINK_LIBRARIES}
-                    ${LIBCRYPTO_LINK_LIBRARIES} ${OGG_LINK_LIBRARIES} ${OPUS_LINK_LIBRARIES})
+                    ${LIBCRYPTO_LINK_LIBRARIES} ${OGG_LINK_LIBRARIES} ${OPUS_LINK_LIBRARIES} ${BROTLI_LINK_LIBRARIES})
   set(runtime_files libstdc++.so)
   set(notice_whisper ${WHISPER_LINK_LIBRARIES})
   list(FILTER notice_whisper INCLUDE REGEX "/libwhisper[^/]*$")
   set(notice_opus ${OPUS_LINK_LIBRARIES})
   list(FILTER notice_opus INCLUDE REGEX "/libopus[^/]*$")
+  set(notice_brotli ${BROTLI_LINK_LIBRARIES})
+  list(FILTER notice_brotli INCLUDE REGEX "/libbrotlidec[^/]*$")
   find_program(SPRELO_LLAMA_SERVER_PROGRAM llama-server)
   set(notice_llama "${SPRELO_LLAMA_SERVER_PROGRAM}")
 endif()
@@ -44,13 +47,19 @@ foreach(runtime_file IN LISTS runtime_files)
                   OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   list(APPEND notice_probes "${runtime_path}")
 endforeach()
+# The synthesiser that spoke the sample clips (scripts/make-samples): it is
+# not shipped, but the clips compiled into the program are its speech, so the
+# notices name it with the version and licence of the build machine's package.
+find_program(SPRELO_ESPEAK_NG espeak-ng REQUIRED)
 # The components the About card names first, each by a file of its package:
 # name, the file, what it does for the program, and a note (no semicolons:
 # these are CMake lists).
 set(notice_components
   "whisper.cpp with ggml|${notice_whisper}|speech library with its tensor library: turns speech into text on this computer|linked into the program, runs on the processor"
   "Opus with libogg|${notice_opus}|codec: decodes voice notes in Ogg Opus|linked into the program"
-  "llama.cpp (llama-server)|${notice_llama}|local language-model server: runs the clean-up model on this computer|a program of its own beside Sprelo on a loopback port (on Windows llama/llama-server.exe)")
+  "Brotli|${notice_brotli}|decompressor: unpacks the settings and manual pages compiled into the program|linked into the program"
+  "llama.cpp (llama-server)|${notice_llama}|local language-model server: runs the clean-up model on this computer|a program of its own beside Sprelo on a loopback port (on Windows llama/llama-server.exe)"
+  "espeak-ng|${SPRELO_ESPEAK_NG}|speech synthesiser: spoke the sample card's two clips with its Urdu and Arabic voices|not shipped: the clips compiled into the program are its synthetic speech, made for Sprelo with no recording of a person and no speech corpus")
 # The data compiled into the program, with the licence each ships under:
 # name, version, licence file, role, note.
 set(notice_assets
@@ -67,7 +76,7 @@ set(notice_model_licences
 # A probe that is a file is also a dependency: a new library version writes the notices again.
 set(notice_inputs "${CMAKE_CURRENT_SOURCE_DIR}/commands/third_party_notices.cmake" "${notice_catalog}"
                   "${PROJECT_SOURCE_DIR}/assets/models/LICENSE-whisper-models.txt")
-foreach(probe IN LISTS notice_probes notice_llama)
+foreach(probe IN LISTS notice_probes notice_llama SPRELO_ESPEAK_NG)
   if(NOT IS_DIRECTORY "${probe}")
     list(APPEND notice_inputs "${probe}")
   endif()

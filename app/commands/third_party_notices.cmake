@@ -32,6 +32,11 @@ function(licence_of_text text out)
     set(name "OFL-1.1")
   elseif(text MATCHES "Apache License" AND text MATCHES "Version 2.0")
     set(name "Apache-2.0")
+  elseif(text MATCHES "GNU General Public License" AND
+         text MATCHES "version 3 of the License, or[ \t\n]+\\(at your option\\) any later version")
+    # Before the permissive ones: a GPL package's text often quotes the
+    # licences of a few files it holds besides.
+    set(name "GPL-3.0-or-later")
   elseif(text MATCHES "Permission is hereby granted, free of charge")
     set(name "MIT")
   elseif(text MATCHES "Redistribution and use in source and binary forms" AND text MATCHES "Neither the name")

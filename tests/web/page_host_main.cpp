@@ -5,7 +5,9 @@
 // a runtime loop whose clock follows the real one, a desktop whose window in
 // front is the settings window unless told otherwise, an in-memory clipboard,
 // credential store and keyboard hook, message boxes answered from the input
-// (No unless told), and a microphone that hears a WAV file or silence.
+// (No unless told), and a microphone that hears a WAV file or silence. It
+// starts as the program does, so the native side speaks the interface
+// language of the settings file from the first page on.
 //
 //   page_host DATA_DIR [--wav PATH] [--model PATH] [--model-host ORIGIN] [--catalog-file ID=PATH]
 //
@@ -87,6 +89,7 @@
 #include "app/settings/apply_settings.h"
 #include "app/shell/app_slots.h"
 #include "app/shell/setup.h"
+#include "app/shell/startup.h"
 #include "app/tray/tray.h"
 #include "app/web/app_config.h"
 #include "app/web/serving.h"
@@ -454,7 +457,6 @@ int run(const Options& options) {
         return as_null({});
       }));
   disarm_routes_when_main_window_closes(shell);
-  commands = invoke_handler(table, tasks);
 
   RuntimeDesk desk;
   std::atomic<bool> runtime_told{false};
@@ -493,32 +495,45 @@ int run(const Options& options) {
 
   const LogTail log_tail(log_file_path(data_dir).path);
   const ClockPump clock_pump(*desk.loop);
-  if (auto ready = setup_app(shell, {data_dir, app_slots(), nullptr, nullptr,
-                                     [&tray](const Settings& settings) { return tray->set_up(settings); }, nullptr,
-                                     runtime_body});
-      !ready) {
-    std::cerr << "page_host: " << ready.error() << '\n';
-    return 1;
-  }
-  say("origin " + pages->origin());
-
-  std::thread input([&] {
-    for (std::string line; std::getline(std::cin, line);) {
-      if (!obey(line, desk, shell, inner, dialogs)) std::cerr << "page_host: not understood: " << line << '\n';
-    }
-    inner.exit(0);
+  // The shell the program's start-up builds: the pages answer through the
+  // handler it hands over, and the loop runs until the input ends.
+  const BuildConfiguration build_shell = [&]() -> std::expected<RunShell, std::string> {
+    return RunShell([&](IpcHandler handler, SetupHook setup,
+                        RunEventHandler on_run_event) -> std::expected<int, std::string> {
+      commands = std::move(handler);
+      if (auto ready = setup(shell); !ready) return std::unexpected(ready.error());
+      say("origin " + pages->origin());
+      std::thread input([&] {
+        for (std::string line; std::getline(std::cin, line);) {
+          if (!obey(line, desk, shell, inner, dialogs)) std::cerr << "page_host: not understood: " << line << '\n';
+        }
+        inner.exit(0);
+      });
+      const int code = inner.run_event_loop(on_run_event);
+      input.join();
+      return code;
+    });
+  };
+  // Started as the program starts: the interface language from the settings
+  // file before anything is shown, then the single copy, the job guard and the
+  // shell with its set-up hook. The processor passes: Debian's ggml picks a
+  // back end for whatever processor runs the tests.
+  const StartupServices startup{data_dir, system, dialogs, app_slots(), [] { return true; }, sleep_on_this_thread,
+                                build_shell, std::cerr};
+  const int code = run_app(startup, invoke_handler(table, tasks), [&](WebShell& app) {
+    return setup_app(app, {data_dir, app_slots(), nullptr, nullptr,
+                           [&tray](const Settings& settings) { return tray->set_up(settings); }, nullptr,
+                           runtime_body});
   });
-  inner.run_event_loop([](const ExitRequest&) { return true; });
-  input.join();
 
   // A runtime still starting, or waiting for its first model, would not end
   // soon or at all: the process ends around it.
   desk.loop->quit();
   if (!runtime_told || runtime_done.get_future().wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     std::cout.flush();
-    std::_Exit(0);
+    std::_Exit(code);
   }
-  return 0;
+  return code;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The notices generator on an install of llama.cpp like the one the Windows
 # build ships: each of its licence files is a row named from the archive's
 # known file set, the local server's component row takes the archive's
-# version, and the count line counts the rows. Without the install the server's
+# version, and the count line counts the rows; a GPL text that quotes a
+# permissive file licence is named GPL. Without the install the server's
 # row says so and the document is still written; an install whose licence
 # files differ from the known set stops the generator.
 # Usage: cmake -DGENERATOR=third_party_notices.cmake -DCATALOG=catalog.h
@@ -18,6 +19,12 @@ foreach(file LICENSE licenses/LICENSE-jsonhpp vendor/cpp-httplib/LICENSE vendor/
   file(WRITE "${licences}/${file}" "${mit}")
 endforeach()
 file(WRITE "${licences}/vendor/hash/sha256/LICENSE" "2010-06-11 : Igor Pavlov : Public domain\n")
+# A free-form licence text as a GPL package's copyright file has it: a file
+# under a permissive licence first, then the GPL of the rest.
+file(WRITE "${WORK}/gpl-with-a-bsd-file.txt"
+     "getopt.c:\n  Redistribution and use in source and binary forms, with or without\n  modification, are permitted.\n\n"
+     "The rest:\n  it under the terms of the GNU General Public License as published by\n"
+     "  the Free Software Foundation; either version 3 of the License, or\n  (at your option) any later version.\n")
 
 # Runs the generator with the server's component probing `probe`; gives its
 # result and the document.
@@ -27,7 +34,7 @@ function(generate probe result_out document_out)
   execute_process(
     COMMAND "${CMAKE_COMMAND}" "-DPROBES=" "-DPREFIXES=${prefix}" "-DSUMS=${WORK}/SHA256SUMS"
             "-DCOMPONENTS=llama.cpp (llama-server)|${probe}|local language-model server|beside the program"
-            "-DASSETS=Silero voice-activity model|6.2.0|${SOURCE}/assets/models/LICENSE-silero-vad.txt|vad|in"
+            "-DASSETS=Silero voice-activity model|6.2.0|${SOURCE}/assets/models/LICENSE-silero-vad.txt|vad|in;A synthesiser|1.0|${WORK}/gpl-with-a-bsd-file.txt|spoke the clips|not shipped"
             "-DCATALOG=${CATALOG}"
             "-DMODEL_LICENSES=ggerganov/whisper.cpp|MIT|${SOURCE}/assets/models/LICENSE-whisper-models.txt;ggml-org/Qwen3-1.7B-GGUF|Apache-2.0|/usr/share/common-licenses/Apache-2.0;ggml-org/Qwen3-4B-GGUF|Apache-2.0|/usr/share/common-licenses/Apache-2.0"
             "-DOUTPUT=${output}" -P "${GENERATOR}"
@@ -67,6 +74,7 @@ expect("${document}" "\n6 packages make up this build; 1 of them have a licence 
 expect("${document}" "\n| sha256, in llama.cpp | llama.cpp-0.9.0 | a public-domain dedication")
 expect("${document}" "\n### xxHash, in llama.cpp llama.cpp-0.9.0\n\nFrom `llama.cpp-0.9.0.tar.xz: vendor/hash/xxhash/LICENSE`:")
 expect("${document}" "\n| ggml-large-v3-turbo-q5_0.bin | catalog id whisper-large-v3-turbo-q5 | MIT |")
+expect("${document}" "\n| A synthesiser | 1.0 | GPL-3.0-or-later | spoke the clips | not shipped |")
 expect("${document}" "\n| Qwen3-4B-Q4_K_M.gguf | catalog id qwen3-4b-q4 | Apache-2.0 |")
 
 generate("${WORK}/no-llama-here" result document)

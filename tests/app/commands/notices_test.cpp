@@ -1,7 +1,7 @@
 // The third-party notices name every library linked into the program, each
 // with its licence text, as the build found them; the components the program
-// runs and downloads with their roles; and an inventory whose count line
-// counts its rows.
+// runs and downloads, and the synthesiser of its sample clips, with their
+// roles; and an inventory whose count line counts its rows.
 
 #include "app/commands/notices.h"
 
@@ -23,11 +23,12 @@ namespace {
 // for Windows the pinned archives' licence folders, and the packages of the
 // header-only libraries and of the compiler runtime the static program carries.
 #ifdef _WIN32
-constexpr std::string_view LINKED[] = {"whisper.cpp", "icu", "curl", "ogg", "opus", "libminiaudio-dev",
+constexpr std::string_view LINKED[] = {"whisper.cpp", "icu", "curl", "ogg", "opus", "brotli", "libminiaudio-dev",
                                        "nlohmann-json3-dev", "g++-mingw-w64-x86-64-posix", "mingw-w64-x86-64-dev"};
 #else
 constexpr std::string_view LINKED[] = {"libwhisper1", "libggml0", "libicu", "libcurl", "libssl", "libogg0",
-                                       "libopus0", "libminiaudio-dev", "nlohmann-json3-dev", "libstdc++6"};
+                                       "libopus0", "libbrotli1", "libminiaudio-dev", "nlohmann-json3-dev",
+                                       "libstdc++6"};
 #endif
 
 // The lines of the document from the one after `heading` up to the next blank line.
@@ -56,7 +57,6 @@ TEST(ThirdPartyNotices, NameEveryLinkedLibraryWithItsLicenceText) {
     EXPECT_NE(notices.find(std::format("\r\n### {}", name)), std::string_view::npos);
   }
   EXPECT_NE(notices.find("Silero voice-activity model"), std::string_view::npos);
-  EXPECT_NE(notices.find("espeak-ng"), std::string_view::npos);
 }
 
 TEST(ThirdPartyNotices, ComponentsTellRoleAndLicenceOfWhatIsRunAndDownloaded) {
@@ -70,8 +70,8 @@ TEST(ThirdPartyNotices, ComponentsTellRoleAndLicenceOfWhatIsRunAndDownloaded) {
     }
     return {};
   };
-  std::vector<std::string> expected = {"whisper.cpp with ggml", "Opus with libogg", "llama.cpp (llama-server)",
-                                       "Silero voice-activity model"};
+  std::vector<std::string> expected = {"whisper.cpp with ggml", "Opus with libogg", "Brotli",
+                                       "llama.cpp (llama-server)", "espeak-ng", "Silero voice-activity model"};
   for (const CatalogEntry& entry : MODEL_CATALOG) expected.emplace_back(entry.file);
   for (const std::string& name : expected) {
     SCOPED_TRACE(name);
@@ -80,6 +80,8 @@ TEST(ThirdPartyNotices, ComponentsTellRoleAndLicenceOfWhatIsRunAndDownloaded) {
     EXPECT_EQ(std::ranges::count(row, '|'), 6) << row;
     EXPECT_EQ(row.find("|  |"), std::string_view::npos) << "every column is filled: " << row;
   }
+  // The synthesiser that spoke the sample clips, under its own licence.
+  EXPECT_NE(row_of("espeak-ng").find("| GPL-3.0-or-later |"), std::string_view::npos) << row_of("espeak-ng");
   EXPECT_NE(row_of("Qwen3-1.7B-Q4_K_M.gguf").find("| Apache-2.0 |"), std::string_view::npos);
   EXPECT_NE(row_of("ggml-base.en.bin").find("| MIT |"), std::string_view::npos);
   EXPECT_NE(notices.find("Apache License\r\n                           Version 2.0"), std::string_view::npos)

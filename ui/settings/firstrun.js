@@ -2,11 +2,14 @@
 // dictation, each choice saved at once.
 
 import { $, invoke, t, tn, MB, langName, andList, urduLang, thisMachine, bdi, fill, setStatus } from './common.js';
-import {
-  current, section, downloads, hotkeyText, saveSettings, showSection, progressText, loadOrSay
-} from './frame.js';
-import { pairNames, fillLangPicker, refreshModelsIfOpen } from './models.js';
-import { capturing, beginCapture, endCapture } from './preferences.js';
+import { current, downloads, hotkeyText, saveSettings, progressText } from './state.js';
+
+// Calls into other parts of the page, handed in by app.js when it wires the
+// guide: the frame's `showSection`, the page's `reload` (its load, told when
+// it fails), the Languages section's `pairNames`, `fillLangPicker` and
+// `refreshModelsIfOpen`, and the hotkey capture's `capturing`,
+// `beginCapture` and `endCapture`.
+let peers = null;
 
 let firstRunActive = false;
 let frStep = 1;
@@ -25,7 +28,7 @@ async function loadModelStatus() {
     $('firstrun').hidden = true;
     $('save').hidden = false;
     document.body.classList.remove('firstrun');
-    showSection(section);
+    peers.showSection();
     $('model-note').textContent = status.has_stt_model
       ? t('model.note.has', 'Open the model list to compare accuracy in the languages you dictate in, and to switch models.')
       : t('model.note.none', 'No model on {here} can dictate the languages you chose yet. The box below says what to do.', { here: thisMachine() });
@@ -56,9 +59,9 @@ async function loadModelStatus() {
 }
 
 function renderFirstRunLangs() {
-  fillLangPicker($('fr-primary'), current.primary_language, current.secondary_language, false);
-  fillLangPicker($('fr-secondary'), current.secondary_language, current.primary_language, true);
-  const others = pairNames().filter((name) => name !== 'English');
+  peers.fillLangPicker($('fr-primary'), current.primary_language, current.secondary_language, false);
+  peers.fillLangPicker($('fr-secondary'), current.secondary_language, current.primary_language, true);
+  const others = peers.pairNames().filter((name) => name !== 'English');
   $('fr-lang-note').textContent = others.length
     ? tn('fr.lang_note.multi', others.length,
       '{langs} needs a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.',
@@ -175,8 +178,8 @@ async function wizardDownloadDone(done) {
   }
   $('fr-fill').style.width = '100%';
   frStatus(t('fr.dl_done', 'Downloaded. Sprelo is loading it now.'), 'ok');
-  await loadOrSay();
-  refreshModelsIfOpen();
+  await peers.reload();
+  peers.refreshModelsIfOpen();
 }
 
 function hotkeyModeText(keys) {
@@ -187,7 +190,7 @@ function hotkeyModeText(keys) {
 
 async function renderHotkeyStep() {
   $('fr-hk').replaceChildren(hotkeyModeText(bdi(hotkeyText())));
-  if (capturing) return;
+  if (peers.capturing()) return;
   const prompt = $('fr-hk-prompt');
   if (frHotkeyProven) {
     prompt.textContent = '';
@@ -200,7 +203,7 @@ async function renderHotkeyStep() {
   } catch {
     live = true;
   }
-  if (!firstRunActive || frStep !== 3 || capturing || frHotkeyProven) return;
+  if (!firstRunActive || frStep !== 3 || peers.capturing() || frHotkeyProven) return;
   const keys = bdi(hotkeyText());
   if (!live) {
     prompt.textContent = t('fr.hk.wait_model', 'Getting ready: Sprelo is loading the speech model, which can take a minute the first time. You can test the hotkey as soon as this line changes.');
@@ -212,7 +215,7 @@ async function renderHotkeyStep() {
 }
 
 function onHotkeyTestFired() {
-  if (!firstRunActive || frStep !== 3 || capturing) return;
+  if (!firstRunActive || frStep !== 3 || peers.capturing()) return;
   frHotkeyProven = true;
   $('fr-hk-prompt').textContent = '';
   const result = $('fr-hk-result');
@@ -263,10 +266,11 @@ async function frDone() {
   await saveSettings(current).catch(() => {});
   await invoke('arm_try_it', { on: false }).catch(() => {});
   await invoke('arm_hotkey_test', { on: false }).catch(() => {});
-  await loadOrSay();
+  await peers.reload();
 }
 
-function wireFirstRun() {
+function wireFirstRun(given) {
+  peers = given;
   $('fr-primary').addEventListener('change', (event) => {
     current.primary_language = event.target.value;
     frLanguageChosen();
@@ -279,7 +283,7 @@ function wireFirstRun() {
     if (!$('fr-next').disabled && frStep < 4) showFirstRunStep(frStep + 1);
   });
   $('fr-back').addEventListener('click', () => {
-    if (capturing) endCapture(false);
+    if (peers.capturing()) peers.endCapture(false);
     if (frStep > 1) showFirstRunStep(frStep - 1);
   });
   $('fr-get').addEventListener('click', frGet);
@@ -287,7 +291,7 @@ function wireFirstRun() {
     frHotkeyProven = false;
     $('fr-hk-result').textContent = '';
     $('fr-next').disabled = true;
-    beginCapture($('fr-hk-change'));
+    peers.beginCapture($('fr-hk-change'));
   });
   $('fr-try-hotkey').addEventListener('click', () => {
     frHotkeyProven = false;

@@ -2,7 +2,11 @@
 // the window, and the About card with the diagnostic log and the notices.
 
 import { $, invoke, t, langName, urduLang, bdi, fill, setStatus } from './common.js';
-import { current, appInfo, showStatus, readSettings, saveSettings, showSection, showOutcome } from './frame.js';
+import { current, appInfo, showStatus, readSettings, saveSettings } from './state.js';
+
+// The frame's calls, handed in by app.js when it wires the history:
+// `showSection` and `showOutcome` (its report of a save).
+let peers = null;
 
 // ───────────────────────── History and voice notes ─────────────────────────
 
@@ -112,7 +116,7 @@ async function vnWrite(path) {
   if (vnBusy) return;
   vnBusy = true;
   try {
-    showSection('history');
+    peers.showSection('history');
     vnFill();
     const file = path.split(/[\\/]/).pop();
     $('vn-out').textContent = '';
@@ -136,7 +140,8 @@ async function vnWrite(path) {
   }
 }
 
-function wireHistory() {
+function wireHistory(given) {
+  peers = given;
   $('h-toggle').addEventListener('click', () => {
     historyOpen = !historyOpen;
     renderHistoryToggle();
@@ -149,7 +154,7 @@ function wireHistory() {
     }
     current.history_enabled = on;
     try {
-      showOutcome(await saveSettings(current));
+      peers.showOutcome(await saveSettings(current));
     } catch {
       // Not reported: the switch keeps its state until the history is read again.
     }

@@ -5,15 +5,64 @@ import {
   $, invoke, t, el, MB, LANGS, langName, langOptionLabel, andList, thisMachine, bdi, fill, setStatus
 } from './common.js';
 import {
-  current, downloads, markDirty, placeOf, GUIDE, sayIn, offerRestart, restartNow, readSettings, saveSettings,
-  showOutcome, progressBlock, blocksOf
-} from './frame.js';
-import { loadModelStatus } from './firstrun.js';
-import { vnFill } from './history.js';
+  current, downloads, markDirty, readSettings, saveSettings, progressBlock, blocksOf
+} from './state.js';
+
+// Calls into other parts of the page, handed in by app.js when it wires this
+// section: `showOutcome` (the frame's report of a save), `loadModelStatus`
+// (the first run's reading of the model state) and `vnFill` (the voice-note
+// language choice).
+let peers = null;
 
 let mmOpen = false;
 let adviceAsked = 0;
 let advice = null;
+
+// Where the result of a model action is said.
+const PLACES = {
+  manager: { status: 'mm-status', restart: 'mm-restart', row: 'mm-restart-row' },
+  languages: { status: 'lang-guide-status', restart: 'lang-guide-restart', progress: 'lang-guide-prog' },
+  model: { status: 'model-guide-status', restart: 'model-guide-restart', progress: 'model-guide-prog' },
+};
+const placeOf = (name) => PLACES[name] || PLACES.manager;
+
+// The two guides that say what the pair on screen still needs.
+const GUIDE = {
+  languages: { box: 'lang-guide', text: 'lang-guide-text', act: 'lang-guide-act', keep: false, busy: false },
+  model: { box: 'model-guide', text: 'model-guide-text', act: 'model-guide-act', keep: false, busy: false },
+};
+
+function sayIn(place, text, kind) {
+  setStatus($(placeOf(place).status), text, kind);
+  const guide = GUIDE[place];
+  if (!guide) return;
+  guide.keep = Boolean(text);
+  if (text) $(guide.box).hidden = false;
+  $(guide.box).classList.toggle('ok', Boolean(text) && kind === 'ok');
+}
+
+function offerRestart(place, on) {
+  const where = placeOf(place);
+  const button = $(where.restart);
+  button.hidden = !on;
+  button.disabled = false;
+  button.textContent = t('common.restart_sprelo', 'Restart Sprelo now');
+  if (where.row) $(where.row).hidden = !on;
+  if (GUIDE[place]) hideRepeatedRestart(place);
+}
+
+async function restartNow(place) {
+  const button = $(placeOf(place).restart);
+  button.disabled = true;
+  button.textContent = t('common.restarting', 'Restarting…');
+  sayIn(place, t('restart.saying', 'Restarting Sprelo. It opens again in a few seconds.'), 'ok');
+  await invoke('restart_app').catch(() => {});
+  setTimeout(() => {
+    button.disabled = false;
+    button.textContent = t('common.restart_sprelo', 'Restart Sprelo now');
+    sayIn(place, t('restart.failed', 'Sprelo could not restart itself. Quit it from the tray and open it again.'), 'warn');
+  }, 8000);
+}
 
 const pairArgs = () => ({ primary: current.primary_language, secondary: current.secondary_language || null });
 const pairNames = () => [current.primary_language, current.secondary_language].filter(Boolean);
@@ -31,7 +80,7 @@ function fillLangPicker(select, value, other, withNone) {
 function renderLangPickers() {
   fillLangPicker($('lang-primary'), current.primary_language, current.secondary_language, false);
   fillLangPicker($('lang-secondary'), current.secondary_language, current.primary_language, true);
-  vnFill();
+  peers.vnFill();
 }
 
 function pairChanged() {
@@ -75,6 +124,17 @@ async function refreshPairAdvice() {
   renderGuide('languages');
   renderGuide('model');
   return advice;
+}
+
+// What a saved record changes for the pair: the native side's warning shows
+// only while no advice answers for the pair, and the guides ask afresh.
+function pairSaved(outcome) {
+  const warning = $('lang-warning');
+  const warn = outcome.warning && advice === null;
+  warning.textContent = warn ? outcome.warning : '';
+  warning.classList.toggle('show', Boolean(warn));
+  for (const guide of Object.values(GUIDE)) guide.keep = false;
+  refreshPairAdvice();
 }
 
 function renderGuide(place) {
@@ -123,7 +183,7 @@ async function runGuide(place) {
 }
 
 async function savePair() {
-  showOutcome(await saveSettings(current));
+  peers.showOutcome(await saveSettings(current));
   $('save').disabled = true;
 }
 
@@ -402,7 +462,7 @@ async function downloadEnded(done, record) {
   }
   await refreshModelsIfOpen();
   try {
-    $('model-status').textContent = installedText((await loadModelStatus()).has_stt_model);
+    $('model-status').textContent = installedText((await peers.loadModelStatus()).has_stt_model);
   } catch {
     // The Installed row keeps what it said.
   }
@@ -420,7 +480,9 @@ async function downloadEnded(done, record) {
   }
 }
 
-function wireModel() {
+function wireModel(given) {
+  peers = given;
+  for (const place of Object.keys(PLACES)) $(placeOf(place).restart).addEventListener('click', () => restartNow(place));
   $('mm-toggle').addEventListener('click', toggleModelList);
   $('use-auto').addEventListener('click', useAuto);
   $('lang-guide-act').addEventListener('click', () => runGuide('languages'));
@@ -428,6 +490,6 @@ function wireModel() {
 }
 
 export {
-  advice, pairNames, fillLangPicker, renderLangPickers, wireLanguages, refreshPairAdvice, hideRepeatedRestart,
+  pairNames, pairSaved, fillLangPicker, renderLangPickers, wireLanguages, refreshPairAdvice,
   installedText, renderSelectedModel, renderMmToggle, refreshModelsIfOpen, downloadEnded, wireModel
 };

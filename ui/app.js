@@ -7,8 +7,8 @@
 
 import { $, invoke, listen, t, bdi, fill } from './settings/common.js';
 import {
-  current, appInfo, downloads, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, runStatusFix, paintBlock,
-  blocksOf
+  current, appInfo, downloads, readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, runStatusFix,
+  paintBlock, blocksOf
 } from './settings/state.js';
 import { showSection, showOutcome, renderMeta, wireFrame } from './settings/frame.js';
 import {
@@ -125,9 +125,16 @@ async function rerenderForLanguage() {
 }
 
 // The native side words its sentences in the interface language it has
-// stored, so they are read again once the switch is saved: the first run's
-// recommendation, the model list when it is open, and the pair advice.
+// stored, so they are read again once the switch is saved: the program's
+// facts (with the clean-up notice), the first run's recommendation, the model
+// list when it is open, and the pair advice.
 async function rereadNativeSentences() {
+  try {
+    await readFacts();
+    renderCleanupHint();
+  } catch {
+    // The notice keeps what it said.
+  }
   if (firstRunActive) await loadModelStatus().catch(() => {});
   await refreshModelsIfOpen();
   await refreshPairAdvice();

@@ -1,7 +1,9 @@
 // The first-run guide: four steps from the dictation languages to a first
 // dictation, each choice saved at once.
 
-import { $, invoke, t, tn, MB, langName, andList, urduLang, thisMachine, bdi, fill, setStatus } from './common.js';
+import {
+  $, invoke, t, tn, MB, langInSentence, andList, urduLang, thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
+} from './common.js';
 import { current, downloads, hotkeyText, saveSettings, progressText } from './state.js';
 
 // Calls into other parts of the page, handed in by app.js when it wires the
@@ -40,10 +42,10 @@ async function loadModelStatus() {
   $('save').hidden = true;
   $('status-line').hidden = true;
   const { recommended, hardware } = status;
-  $('fr-model').textContent = recommended.file;
-  $('fr-size').textContent = recommended.present ? t('fr.already', 'Already downloaded') : MB(recommended.bytes);
+  $('fr-model').replaceChildren(ltrRun(recommended.file));
+  $('fr-size').replaceChildren(recommended.present ? t('fr.already', 'Already downloaded') : ltrRun(MB(recommended.bytes)));
   $('fr-hw').replaceChildren(fill(t('fr.hw', '{ram} MB RAM · {cores} cores · CPU {cpu}'), {
-    ram: hardware.total_ram_mb, cores: hardware.logical_cores, cpu: bdi(hardware.cpu_class),
+    ram: hardware.total_ram_mb, cores: hardware.logical_cores, cpu: ltrRun(hardware.cpu_class),
   }));
   $('fr-reason').replaceChildren(fill(t('fr.why', 'Why this one: {reason}.'), { reason: bdi(recommended.reason) }));
   if (!hardware.cpu_measured) {
@@ -66,7 +68,7 @@ function renderFirstRunLangs() {
     ? tn('fr.lang_note.multi', others.length,
       '{langs} needs a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.',
       '{langs} need a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.',
-      { langs: andList(others.map(langName)) })
+      { langs: andList(others.map(langInSentence)) })
     : t('fr.lang_note.english', 'English only, so Sprelo can use a smaller and faster model.');
   if (frStep === 4) renderTryPrompt();
 }
@@ -189,7 +191,7 @@ function hotkeyModeText(keys) {
 }
 
 async function renderHotkeyStep() {
-  $('fr-hk').replaceChildren(hotkeyModeText(bdi(hotkeyText())));
+  $('fr-hk').replaceChildren(hotkeyModeText(inPageDir(hotkeyText())));
   if (peers.capturing()) return;
   const prompt = $('fr-hk-prompt');
   if (frHotkeyProven) {
@@ -204,7 +206,7 @@ async function renderHotkeyStep() {
     live = true;
   }
   if (!firstRunActive || frStep !== 3 || peers.capturing() || frHotkeyProven) return;
-  const keys = bdi(hotkeyText());
+  const keys = inPageDir(hotkeyText());
   if (!live) {
     prompt.textContent = t('fr.hk.wait_model', 'Getting ready: Sprelo is loading the speech model, which can take a minute the first time. You can test the hotkey as soon as this line changes.');
   } else if (current.hotkey.vk2 != null) {
@@ -220,13 +222,13 @@ function onHotkeyTestFired() {
   $('fr-hk-prompt').textContent = '';
   const result = $('fr-hk-result');
   result.dataset.state = 'ok';
-  result.replaceChildren(fill(t('fr.hk.works', 'It works. Sprelo heard {keys}. Press Next.'), { keys: bdi(hotkeyText()) }));
+  result.replaceChildren(fill(t('fr.hk.works', 'It works. Sprelo heard {keys}. Press Next.'), { keys: inPageDir(hotkeyText()) }));
   $('fr-next').disabled = false;
 }
 
 function renderTryPrompt() {
   $('fr-try-prompt').replaceChildren(fill(t('fr.try.prompt', 'Hold {keys}, say a sentence, then let go. Your words appear in the box below, in {lang}.'), {
-    keys: bdi(hotkeyText()), lang: langName(current.primary_language),
+    keys: inPageDir(hotkeyText()), lang: langInSentence(current.primary_language),
   }));
 }
 
@@ -238,11 +240,11 @@ function onTryItResult(payload) {
   if (firstRunActive && frStep === 4) invoke('arm_try_it', { on: true }).catch(() => {});
   const said = $('fr-try-said');
   said.dataset.state = text ? 'ok' : 'warn';
-  const primary = langName(current.primary_language);
+  const primary = langInSentence(current.primary_language);
   if (!text) said.textContent = t('fr.try.nothing', 'Nothing came back. Say a few words, a little louder.');
   else if (current.secondary_language) {
     said.replaceChildren(fill(t('fr.try.second', 'That was {primary}. Now hold Shift with {keys} and say something else. That one comes back in {secondary}.'), {
-      primary, keys: bdi(hotkeyText()), secondary: langName(current.secondary_language),
+      primary, keys: inPageDir(hotkeyText()), secondary: langInSentence(current.secondary_language),
     }));
   } else {
     said.textContent = t('fr.try.single', 'That was {primary}. Add a second language in settings whenever you want one on Shift.', { primary });

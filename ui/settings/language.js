@@ -1,7 +1,7 @@
 // Switching the interface language in place: the language controls, the globe
 // menu and the choice saved on its own; app.js writes the page's texts again.
 
-import { $, t, bdi, fill } from './common.js';
+import { $, t, el, bdi, fill } from './common.js';
 import { current, showStatus, readSettings, saveSettings } from './state.js';
 
 // The page's calls, handed in by app.js when it wires the globe:
@@ -15,8 +15,13 @@ function renderLanguageControls() {
   const name = I18N.nameOf(I18N.systemLanguage());
   for (const item of $('globe-menu').querySelectorAll('[data-lang]')) {
     item.setAttribute('aria-checked', String(item.dataset.lang === picked));
-    // The system language's own name, in its own direction.
-    if (item.dataset.lang === '') item.replaceChildren(fill(t('globe.follow', 'Follow system ({name})'), { name: bdi(name) }));
+    // The system language's own name, in its own direction, inside one label:
+    // the item lays out its children as separate boxes.
+    if (item.dataset.lang === '') {
+      const label = el('span');
+      label.append(fill(t('globe.follow', 'Follow system ({name})'), { name: bdi(name) }));
+      item.replaceChildren(label);
+    }
   }
   const select = $('ui-language');
   select.options[0].textContent = t('globe.follow', 'Follow system ({name})', { name });

@@ -2,7 +2,7 @@
 // what the pair on screen still needs, and the model list with its downloads.
 
 import {
-  $, invoke, t, el, MB, LANGS, langName, langOptionLabel, andList, thisMachine, bdi, fill, setStatus
+  $, invoke, t, el, MB, LANGS, langInSentence, langOptionLabel, andList, thisMachine, bdi, ltrRun, fill, setStatus
 } from './common.js';
 import {
   current, downloads, markDirty, readSettings, saveSettings, progressBlock, blocksOf
@@ -196,7 +196,9 @@ function installedText(has) {
 }
 
 function renderSelectedModel() {
-  $('model-selected').textContent = current.model ?? t('model.auto', 'Auto (recommended for {here})', { here: thisMachine() });
+  $('model-selected').replaceChildren(current.model == null
+    ? t('model.auto', 'Auto (recommended for {here})', { here: thisMachine() })
+    : ltrRun(current.model));
   $('use-auto').hidden = current.model == null;
 }
 
@@ -264,8 +266,13 @@ function mmRow(model) {
   const file = el('span', 'mm-file', model.file);
   file.dir = 'auto';
   const tags = el('span', 'tags');
-  const tag = (text, kind) => tags.append(el('span', kind ? `tag ${kind}` : 'tag', text));
-  tag(MB(model.bytes));
+  const tag = (content, kind) => {
+    const shown = el('span', kind ? `tag ${kind}` : 'tag');
+    shown.append(content);
+    tags.append(shown);
+  };
+  tag(ltrRun(MB(model.bytes)));
+
   tag(model.multilingual ? t('mm.tag.all', 'All languages') : t('mm.tag.english', 'English only'));
   const included = model.bundled && model.integrity !== 'Ok';
   if (included) tag(t('mm.tag.included', 'Included with the app'), 'good');
@@ -285,7 +292,7 @@ function mmRow(model) {
   row.append(head);
 
   if (model.accuracy && model.accuracy.length) {
-    row.append(el('p', 'mm-for', t('mm.for', 'For the languages you chose: ') + pairNames().map(langName).join(t('list.comma', ', '))));
+    row.append(el('p', 'mm-for', t('mm.for', 'For the languages you chose: ') + pairNames().map(langInSentence).join(t('list.comma', ', '))));
     const list = el('ul', 'mm-acc');
     for (const sentence of model.accuracy) {
       const item = el('li', '', sentence);
@@ -340,13 +347,13 @@ function mmRow(model) {
   const verify = makeButton(t('mm.verify', 'Verify'), '', async () => {
     verify.disabled = true;
     verify.textContent = t('common.checking', 'Checking…');
-    mmStatus(fill(t('mm.rehashing', 'Re-hashing {file}. This reads the whole file…'), { file: bdi(model.file) }));
+    mmStatus(fill(t('mm.rehashing', 'Re-hashing {file}. This reads the whole file…'), { file: ltrRun(model.file) }));
     try {
       const report = await invoke('verify_model', { id: model.id });
-      if (report.integrity === 'Ok') mmStatus(fill(t('mm.verified', '{file} verified intact.'), { file: bdi(model.file) }), 'ok');
+      if (report.integrity === 'Ok') mmStatus(fill(t('mm.verified', '{file} verified intact.'), { file: ltrRun(model.file) }), 'ok');
       else {
         mmStatus(fill(t('mm.verify_failed', '{file} failed verification ({state}). Download it again.'), {
-          file: bdi(model.file), state: bdi(report.integrity),
+          file: ltrRun(model.file), state: ltrRun(report.integrity),
         }), 'err');
       }
       await refreshModels();
@@ -362,7 +369,7 @@ function mmRow(model) {
     const remove = makeButton(t('mm.remove', 'Remove'), 'danger', async () => {
       if (!remove.classList.contains('armed')) {
         remove.classList.add('armed');
-        remove.textContent = t('mm.remove_confirm', 'Delete {size}? Click again', { size: MB(model.bytes) });
+        remove.replaceChildren(fill(t('mm.remove_confirm', 'Delete {size}? Click again'), { size: ltrRun(MB(model.bytes)) }));
         return;
       }
       remove.disabled = true;
@@ -375,7 +382,7 @@ function mmRow(model) {
         remove.textContent = t('mm.remove', 'Remove');
         return;
       }
-      mmStatus(fill(t('mm.removed', 'Removed {file}'), { file: bdi(model.file) }), 'ok');
+      mmStatus(fill(t('mm.removed', 'Removed {file}'), { file: ltrRun(model.file) }), 'ok');
       await refreshModels().catch(() => {});
     });
     actions.append(remove);
@@ -398,10 +405,10 @@ async function selectAndReport(id, file, place) {
 
 function reportSelect(outcome, file, place) {
   offerRestart(place, false);
-  const what = file ? bdi(file) : t('model.auto_short', 'Auto');
+  const what = file ? ltrRun(file) : t('model.auto_short', 'Auto');
   if (outcome.restart_requested) {
     sayIn(place, file
-      ? fill(t('sel.restarting_file', 'Restarting Sprelo to load {file}.'), { file: bdi(file) })
+      ? fill(t('sel.restarting_file', 'Restarting Sprelo to load {file}.'), { file: ltrRun(file) })
       : t('sel.restarting_auto', 'Restarting Sprelo to load the model Auto picks.'), 'ok');
     invoke('restart_app').catch(() => {});
     return;
@@ -416,7 +423,7 @@ function reportSelect(outcome, file, place) {
   if (kept) {
     sayIn(place, file
       ? fill(t('sel.kept_file', 'Kept the model Sprelo is using. {file} stays downloaded; choose {use} whenever you want it.'), {
-        file: bdi(file), use: t('mm.use', 'Use this model'),
+        file: ltrRun(file), use: t('mm.use', 'Use this model'),
       })
       : t('sel.kept', 'Kept the model Sprelo is using.'));
     return;
@@ -427,7 +434,7 @@ function reportSelect(outcome, file, place) {
 
 async function startDownload(model, origin, select, row) {
   if (downloads.has(model.id)) {
-    sayIn(origin, fill(t('dl.already', '{file} is already downloading.'), { file: bdi(model.file) }));
+    sayIn(origin, fill(t('dl.already', '{file} is already downloading.'), { file: ltrRun(model.file) }));
     return;
   }
   downloads.set(model.id, { origin, file: model.file, bytes: model.bytes, select, last: null });
@@ -439,7 +446,7 @@ async function startDownload(model, origin, select, row) {
   } catch (err) {
     downloads.delete(model.id);
     for (const shown of blocksOf(model.id)) shown.remove();
-    sayIn(origin, fill(t('dl.not_started', 'The download of {file} did not start: {err}'), { file: bdi(model.file), err: bdi(err) }), 'err');
+    sayIn(origin, fill(t('dl.not_started', 'The download of {file} did not start: {err}'), { file: ltrRun(model.file), err: bdi(err) }), 'err');
   }
 }
 
@@ -449,10 +456,10 @@ async function downloadEnded(done, record) {
   const place = record ? record.origin : 'manager';
   const file = record ? record.file : done.id;
   if (GUIDE[place]) GUIDE[place].busy = false;
-  const doneText = () => fill(t('dl.done', '{file} is downloaded.'), { file: bdi(file) });
+  const doneText = () => fill(t('dl.done', '{file} is downloaded.'), { file: ltrRun(file) });
   if (!done.ok) {
     sayIn(place, fill(t('dl.stopped', 'The download of {file} stopped: {err}. Start it again and it resumes where it stopped.'), {
-      file: bdi(file), err: bdi(done.error),
+      file: ltrRun(file), err: bdi(done.error),
     }), 'err');
   } else if (done.selectable) {
     sayIn(place, doneText(), 'ok');
@@ -475,7 +482,7 @@ async function downloadEnded(done, record) {
     if (!fresh.select_first) offerRestart(place, true);
   } else if (fresh.fix === 'fine') {
     sayIn(place, fill(t('dl.done_loading', '{file} is downloaded, and Sprelo is loading it now. Dictation in {langs} starts as soon as it is ready.'), {
-      file: bdi(file), langs: andList(pairNames().map(langName)),
+      file: ltrRun(file), langs: andList(pairNames().map(langInSentence)),
     }), 'ok');
   }
 }

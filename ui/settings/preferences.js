@@ -1,7 +1,7 @@
 // The Hotkey, Appearance and Cleanup sections and the custom words: edits held
 // in the record until Save, and the hotkey capture the first-run guide uses too.
 
-import { $, invoke, t, bdi, fill } from './common.js';
+import { $, invoke, t, inPageDir, fill } from './common.js';
 import { current, appInfo, vkLabel, hotkeyText, markDirty, saveSettings } from './state.js';
 
 // The first-run guide's calls, handed in by app.js when it wires the hotkey:
@@ -29,7 +29,7 @@ function renderHotkeyRow() {
   const mode = current.hotkey.toggle
     ? t('hk.mode.toggle', '{keys} (toggle)')
     : t('hk.mode.hold', '{keys} (hold)');
-  $('hotkey').replaceChildren(fill(mode, { keys: bdi(hotkeyText()) }));
+  $('hotkey').replaceChildren(fill(mode, { keys: inPageDir(hotkeyText()) }));
 }
 
 function hkStandingHint() {

@@ -2,13 +2,19 @@
 // came back right) and the samples card (a clip in each dictation language,
 // played and written out by the installed model).
 
-import { $, invoke, t, el, CODE_NAME, langName, urduLang, bdi, fill, setStatus } from './common.js';
+import {
+  $, invoke, t, el, CODE_NAME, langName, langInSentence, urduLang, bdi, inPageDir, fill, setStatus
+} from './common.js';
 import { hotkeyText } from './state.js';
 
 const st = { on: false, code: 'en', sentences: [], i: 0, matched: 0, total: 0 };
 
 function stLangName(code) {
   return CODE_NAME[code] ? langName(CODE_NAME[code]) : code;
+}
+
+function stLangInSentence(code) {
+  return CODE_NAME[code] ? langInSentence(CODE_NAME[code]) : code;
 }
 
 function stSay(text) {
@@ -29,7 +35,7 @@ async function stStart() {
   }
   Object.assign(st, { on: true, code: answer.code, sentences: answer.sentences, i: 0, matched: 0, total: 0 });
   $('st-intro').replaceChildren(fill(t('st.intro', 'Read each sentence aloud: hold {keys}, read it, let go. Sprelo counts the words it got right, in {lang}, and keeps none of it in History.'), {
-    keys: bdi(hotkeyText()), lang: langName(CODE_NAME[st.code] || 'English'),
+    keys: inPageDir(hotkeyText()), lang: langInSentence(CODE_NAME[st.code] || 'English'),
   }));
   const list = $('st-list');
   list.replaceChildren();
@@ -65,7 +71,7 @@ async function stReading(payload) {
   const arm = () => invoke('arm_self_test', { on: true }).catch(() => {});
   if (payload?.code && payload.code !== st.code) {
     stSay(fill(t('st.wrong_lang', 'That was read in {lang}. Hold {keys} without Shift and read the sentence again.'), {
-      lang: bdi(stLangName(payload.code)), keys: bdi(hotkeyText()),
+      lang: inPageDir(stLangInSentence(payload.code)), keys: inPageDir(hotkeyText()),
     }));
     arm();
     return;
@@ -82,8 +88,10 @@ async function stReading(payload) {
   st.total += score.total;
   const line = $('st-list').children[st.i]?.querySelector('.st-answer');
   if (line) {
-    line.replaceChildren(fill(t('st.one', 'Sprelo wrote: {text}. {n} of {m} words matched.'), { text: bdi(text), n: score.matched, m: score.total }));
-    line.lang = urduLang(text, st.code.toUpperCase());
+    // Only the words written take their language (and with Urdu its face).
+    const heard = bdi(text);
+    heard.lang = urduLang(text, st.code.toUpperCase());
+    line.replaceChildren(fill(t('st.one', 'Sprelo wrote: {text}. {n} of {m} words matched.'), { text: heard, n: score.matched, m: score.total }));
   }
   if (st.i + 1 < st.sentences.length) {
     st.i += 1;
@@ -119,17 +127,25 @@ async function smPlay(code, status) {
   }
 }
 
+// A sample's own words in a translated line: they alone carry the sample's
+// language (and with Urdu its face), the line around them the page's.
+function sampleWords(text, code) {
+  const words = bdi(text);
+  words.lang = code;
+  return words;
+}
+
 async function smWrite(sample, button, status, result) {
   button.disabled = true;
   result.textContent = '';
   setStatus(status, t('sm.writing', 'Writing it. The first time takes a little longer.'), '');
   try {
     const answer = await invoke('sample_decode', { code: sample.code });
-    result.replaceChildren(fill(t('sm.wrote', 'Sprelo wrote: {text}'), { text: bdi(answer.text) }));
+    result.replaceChildren(fill(t('sm.wrote', 'Sprelo wrote: {text}'), { text: sampleWords(answer.text, sample.code) }));
     setStatus(status, t('sm.score', '{n} of {m} words matched', { n: answer.matched, m: answer.total }), 'ok');
   } catch (err) {
     setStatus(status, String(err).startsWith('No speech model')
-      ? t('sm.no_model', 'No speech model on this computer can write this sample yet. Download a model that covers {lang} in Model, then try again.', { lang: stLangName(sample.code) })
+      ? t('sm.no_model', 'No speech model on this computer can write this sample yet. Download a model that covers {lang} in Model, then try again.', { lang: stLangInSentence(sample.code) })
       : fill(t('sm.failed', 'Sprelo could not write this sample: {err}'), { err: bdi(err) }), 'warn');
   }
   button.disabled = false;
@@ -155,7 +171,6 @@ async function smBuild() {
     block.className = 'sm-item';
     const heading = document.createElement('h3');
     const said = document.createElement('p');
-    said.lang = sample.code;
     said.dir = 'auto';
     const actions = document.createElement('div');
     actions.className = 'actions';
@@ -174,7 +189,6 @@ async function smBuild() {
     actions.append(play, write);
     const result = document.createElement('p');
     result.dir = 'auto';
-    result.lang = sample.code;
     play.addEventListener('click', () => smPlay(sample.code, status));
     write.addEventListener('click', () => smWrite(sample, write, status, result));
     block.append(heading, said, actions, statusLine, result);
@@ -189,7 +203,7 @@ async function smBuild() {
 function smTexts() {
   for (const { sample, heading, said, play, write } of smBlocks ?? []) {
     heading.textContent = stLangName(sample.code);
-    said.replaceChildren(fill(t('sm.said', 'Said in the clip: {text}'), { text: bdi(sample.said) }));
+    said.replaceChildren(fill(t('sm.said', 'Said in the clip: {text}'), { text: sampleWords(sample.said, sample.code) }));
     play.textContent = t('sm.play', 'Play the clip');
     write.textContent = t('sm.write', 'Write it with Sprelo');
   }

@@ -4,7 +4,7 @@
 // with its progress texts. It imports only the shared helpers; the sections
 // import it, never the other way round.
 
-import { $, invoke, t, el, MB, bdi, fill, setStatus } from './common.js';
+import { $, invoke, t, el, MB, ltrRun, fill, setStatus } from './common.js';
 
 // ───────────────────────── Page state ─────────────────────────
 
@@ -64,11 +64,17 @@ async function saveSettings(settings) {
   return outcome;
 }
 
+// The program's facts, read afresh: the native side words the clean-up
+// notice among them in the interface language it has stored.
+async function readFacts() {
+  appInfo = await invoke('get_app_info');
+  keyNames = new Map((appInfo.key_names || []).map(([code, name]) => [code, name]));
+}
+
 // The record being edited and the program's facts, read afresh.
 async function readRecordAndFacts() {
   current = await readSettings();
-  appInfo = await invoke('get_app_info');
-  keyNames = new Map((appInfo.key_names || []).map(([code, name]) => [code, name]));
+  await readFacts();
 }
 
 // A change saved by the tray while this window is open: the changed values
@@ -127,10 +133,10 @@ async function runStatusFix(showSection) {
 // ───────────────────────── Downloads: texts and progress blocks ─────────────────────────
 
 function progressText(file, bytes, progress) {
-  if (!progress) return fill(t('dl.starting', 'Starting the download of {file} ({size})…'), { file: bdi(file), size: MB(bytes) });
-  const done = MB(progress.downloaded);
-  if (progress.percent == null) return t('dl.bytes', '{done} downloaded', { done });
-  return t('dl.progress', '{done} of {total} · {pct}%', { done, total: MB(progress.total), pct: Math.round(progress.percent) });
+  if (!progress) return fill(t('dl.starting', 'Starting the download of {file} ({size})…'), { file: ltrRun(file), size: ltrRun(MB(bytes)) });
+  const done = ltrRun(MB(progress.downloaded));
+  if (progress.percent == null) return fill(t('dl.bytes', '{done} downloaded'), { done });
+  return fill(t('dl.progress', '{done} of {total} · {pct}%'), { done, total: ltrRun(MB(progress.total)), pct: Math.round(progress.percent) });
 }
 
 function paintBlock(block, record) {
@@ -153,6 +159,6 @@ const blocksOf = (id) => [...document.querySelectorAll('.dlprog')].filter((block
 
 export {
   current, appInfo, downloads, vkLabel, hotkeyText, markDirty, showStatus, readSettings, saveSettings,
-  readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, runStatusFix, progressText, paintBlock, progressBlock,
+  readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, runStatusFix, progressText, paintBlock, progressBlock,
   blocksOf
 };

@@ -5,10 +5,12 @@ set(SPRELO_UI_ASSETS
   index.html
   app.js
   settings/common.js
+  settings/state.js
   settings/frame.js
   settings/firstrun.js
   settings/models.js
   settings/endpoints.js
+  settings/selftest_samples.js
   settings/preferences.js
   settings/history.js
   settings/language.js

@@ -107,10 +107,12 @@ std::optional<std::string> local_cleanup_unavailable(const std::filesystem::path
   const std::filesystem::path server = llama_server_path(executable_folder);
   std::error_code error;
   if (std::filesystem::exists(server, error)) return std::nullopt;
+  // A path reads left to right in every language: isolated, it keeps its
+  // first character at its start inside a right-to-left sentence too.
   return translate_with("llm.server_missing",
                         "Smart-fix is not available in this copy of Sprelo: its local model server is missing "
                         "({path}). Dictations are cleaned up by the rules only.",
-                        {{"path", lossy_path_text(server)}});
+                        {{"path", "\u2066" + lossy_path_text(server) + "\u2069"}});
 }
 
 std::string local_cleanup_unavailable_line(const std::filesystem::path& server) {

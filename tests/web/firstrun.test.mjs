@@ -4,12 +4,14 @@
 // host's runtime with a WAV file as the microphone.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, createReadStream, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, createReadStream, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { FIRST_RUN_SETTINGS, Host, screenshot, substitute, text, until, visible } from './lib/host.mjs';
+import { readsIn } from './lib/cards.mjs';
 
+const table = (code) => JSON.parse(readFileSync(new URL(`../../ui/i18n/${code}.json`, import.meta.url), 'utf8'));
 const ASSETS = process.env.SPRELO_ASSETS ?? new URL('../../../shared/assets', import.meta.url).pathname;
 
 let host;
@@ -38,19 +40,17 @@ async function modelServer(path) {
 
 const PAIR = { primary_language: 'Spanish', secondary_language: 'Urdu' };
 
+// What the native side says of a machine whose model is ready.
+const READY = {
+  has_stt_model: true,
+  recommended: { id: 'whisper-small', file: 'ggml-small.bin', bytes: 487601967, reason: 'it fits', present: true },
+  hardware: { total_ram_mb: 8192, logical_cores: 4, cpu_class: 'mid', cpu_measured: true },
+};
+
 // The guide opened on a page whose model is ready (of the size `view` gives,
 // if any), and led through the hotkey proof to step 4.
 async function openAtStep4(view = {}) {
-  const page = await host.open({
-    ...view,
-    prepare: (p) => substitute(p, {
-      get_model_status: {
-        has_stt_model: true,
-        recommended: { id: 'whisper-small', file: 'ggml-small.bin', bytes: 487601967, reason: 'it fits', present: true },
-        hardware: { total_ram_mb: 8192, logical_cores: 4, cpu_class: 'mid', cpu_measured: true },
-      },
-    }),
-  });
+  const page = await host.open({ ...view, prepare: (p) => substitute(p, { get_model_status: READY }) });
   await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden);
   host.emit('hotkey-test-fired', { shifted: false });
   await page.waitForFunction(() => !document.getElementById('fr-next').disabled);
@@ -251,5 +251,53 @@ test('step 4 keeps its history choice on screen at the default size and within r
       host.writeSettings({ ...FIRST_RUN_SETTINGS, ui_language: code });
       await page.close();
     }
+  }
+});
+
+test('the guide reads a translated key name in the page\'s direction and a size left to right', async () => {
+  host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
+  const offered = { ...READY, recommended: { ...READY.recommended, present: false } };
+  for (const code of ['es', 'fr', 'ar']) {
+    host.writeSettings({ ...FIRST_RUN_SETTINGS, ...PAIR, ui_language: code });
+    const dir = code === 'ar' ? 'rtl' : 'ltr';
+    const keys = table(code)['key.ctrl_right'];
+    const page = await host.open({ prepare: (p) => substitute(p, { get_model_status: offered, is_hotkey_live: true }) });
+    const shows = async (selector, value, direction) => assert.ok(await readsIn(page, selector, value, direction), `${code} ${selector}`);
+    await page.waitForFunction(() => document.getElementById('fr-hk-prompt').textContent !== '');
+    await shows('#fr-hk', keys, dir);
+    await shows('#fr-hk-prompt', keys, dir);
+    await page.click('#fr-back');
+    await shows('#fr-size', '488 MB', 'ltr');
+    await page.click('#fr-next');
+    host.emit('hotkey-test-fired', { shifted: false });
+    await page.waitForFunction(() => !document.getElementById('fr-next').disabled);
+    await shows('#fr-hk-result', keys, dir);
+    await page.click('#fr-next');
+    host.emit('try-it-result', { text: 'hola', language: 'ES' });
+    await page.waitForFunction(() => document.getElementById('fr-try-said').textContent !== '');
+    await shows('#fr-try-prompt', keys, dir);
+    await shows('#fr-try-said', keys, dir);
+    await screenshot(page, `firstrun-4-keys-${code}`);
+    assert.deepEqual(page.problems, [], code);
+    await page.close();
+  }
+});
+
+test('the guide writes a language\'s name inside a sentence as the interface language does, its menus keep their labels', async () => {
+  host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
+  const names = { es: ['español', 'urdu'], fr: ['espagnol', 'ourdou'], ar: ['الإسبانية', 'الأردية'] };
+  for (const [code, [primary, secondary]] of Object.entries(names)) {
+    host.writeSettings({ ...FIRST_RUN_SETTINGS, ...PAIR, ui_language: code });
+    const words = table(code);
+    const keys = words['key.ctrl_right'];
+    const page = await openAtStep4();
+    const filled = (key, values) => Object.entries(values).reduce((text, [name, value]) => text.replace(`{${name}}`, value), words[key]);
+    assert.equal(await text(page, '#fr-try-prompt'), filled('fr.try.prompt', { keys, lang: primary }), code);
+    host.emit('try-it-result', { text: 'hola', language: 'ES' });
+    await page.waitForFunction(() => document.getElementById('fr-try-said').textContent !== '');
+    assert.equal(await text(page, '#fr-try-said'), filled('fr.try.second', { primary, keys, secondary }), code);
+    assert.equal(await page.$eval('#fr-primary', (select) => select.selectedOptions[0].textContent),
+      code === 'es' ? words['langname.spanish'] : `Español · ${words['langname.spanish']}`, code);
+    await page.close();
   }
 });

@@ -6,7 +6,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
-import { section, shoot } from './lib/cards.mjs';
+import { section, shoot, startsAtStart } from './lib/cards.mjs';
 
 const table = (code) => JSON.parse(readFileSync(new URL(`../../ui/i18n/${code}.json`, import.meta.url), 'utf8'));
 const LANGUAGE_KEY = { en: 'english', es: 'spanish', fr: 'french', ar: 'arabic', hi: 'hindi', ur: 'urdu' };
@@ -197,5 +197,64 @@ test('the globe menu lines up every language at the same edge, Arabic in its own
     await shoot(page, `globe-menu-${code}`, '#globe-menu');
     await page.close();
   }
+  host.writeSettings(START);
+});
+
+test('the globe menu\'s follow-system item keeps its marks at the name, on one line as tall as the others', async () => {
+  for (const code of ['es', 'fr', 'ar']) {
+    host.writeSettings({ ...START, ui_language: code });
+    const page = await host.open();
+    await page.click('#globe');
+    const shape = await page.$$eval('#globe-menu [data-lang]', (items) => {
+      const follow = items.find((item) => item.dataset.lang === '');
+      const name = follow.querySelector('bdi').getBoundingClientRect();
+      // The marks around the name, each against the name's near edge.
+      const marks = [...follow.textContent].flatMap((mark, at) => {
+        if (mark !== '(' && mark !== ')') return [];
+        const walker = document.createTreeWalker(follow, NodeFilter.SHOW_TEXT);
+        let seen = 0;
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          if (at < seen + node.data.length) {
+            const range = document.createRange();
+            range.setStart(node, at - seen);
+            range.setEnd(node, at - seen + 1);
+            const box = range.getBoundingClientRect();
+            return [Math.min(Math.abs(box.left - name.right), Math.abs(box.right - name.left))];
+          }
+          seen += node.data.length;
+        }
+        return [];
+      });
+      return { heights: items.map((item) => Math.round(item.getBoundingClientRect().height)), marks };
+    });
+    assert.equal(new Set(shape.heights).size, 1, `${code}: ${shape.heights}`);
+    assert.equal(shape.marks.length, 2, code);
+    assert.ok(shape.marks.every((gap) => gap < 2), `${code}: ${shape.marks}`);
+    await shoot(page, `globe-menu-follow-${code}`, '#globe-menu');
+    await page.close();
+  }
+  host.writeSettings(START);
+});
+
+test('the clean-up notice follows a saved switch, its path read left to right', async () => {
+  host.writeSettings({ ...START, ui_language: 'en', cleanup: { ...START.cleanup, level: 'local_llm' } });
+  const page = await host.open();
+  await section(page, 'cleanup');
+  const notice = () => page.$eval('#cleanup-unavailable', (e) => e.textContent);
+  // English first: the native side may still speak the language an earlier page saved.
+  for (const code of ['en', 'es', 'fr', 'ar']) {
+    await choose(page, code);
+    await until(() => stored().ui_language === code);
+    let native;
+    await until(async () => {
+      native = (await page.evaluate(() => window.sprelo.invoke('get_app_info'))).local_cleanup_unavailable;
+      return (code === 'en') === native.startsWith('Smart-fix is not available') && (await notice()) === native;
+    });
+    const path = native.match(/\u2066([^\u2069]*)\u2069/)[1];
+    assert.ok(await startsAtStart(page, '#cleanup-unavailable', path), code);
+    await shoot(page, `cleanup-notice-${code}`, '#cleanup-card');
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
   host.writeSettings(START);
 });

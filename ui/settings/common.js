@@ -42,6 +42,16 @@ function langOptionLabel(name) {
   return !native || native === shown ? shown : `${native} · ${shown}`;
 }
 
+// Spanish and French write a language's name in lower case inside a
+// sentence ("en español"), while menus and headings keep the label's capital.
+const NAMES_IN_LOWER_CASE = new Set(['es', 'fr']);
+
+// A dictation language's name as the interface language writes it inside a sentence.
+function langInSentence(name) {
+  const shown = langName(name);
+  return NAMES_IN_LOWER_CASE.has(I18N.active) ? shown.toLocaleLowerCase(I18N.active) : shown;
+}
+
 function andList(items) {
   const kept = items.filter((item) => item);
   if (kept.length === 0) return '';
@@ -71,6 +81,23 @@ function bdi(text) {
   return element;
 }
 
+// A value already in the interface language (a translated key name such as
+// "Ctrl الأيمن"): isolated, but in the page's direction, so that a Latin
+// letter it begins with does not turn its words round.
+function inPageDir(text) {
+  const element = bdi(text);
+  element.dir = document.documentElement.dir === 'rtl' ? 'rtl' : 'ltr';
+  return element;
+}
+
+// A value of no interface language (a file or model name, a path, a number
+// with its unit): one left-to-right run in a sentence of either direction.
+function ltrRun(text) {
+  const element = bdi(text);
+  element.dir = 'ltr';
+  return element;
+}
+
 // A translated template (t without values) filled as nodes: a value that is a
 // node (from `bdi`) goes in as it is, any other as text; a placeholder without
 // a value stays as written.
@@ -96,6 +123,6 @@ function setStatus(element, content, kind) {
 }
 
 export {
-  $, invoke, listen, t, tn, el, MB, LANGS, CODE_NAME, langName, langOptionLabel, andList, urduLang, thisMachine,
-  bdi, fill, setStatus
+  $, invoke, listen, t, tn, el, MB, LANGS, CODE_NAME, langName, langInSentence, langOptionLabel, andList, urduLang,
+  thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
 };

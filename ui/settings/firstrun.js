@@ -1,12 +1,17 @@
 // The first-run guide: four steps from the dictation languages to a first
 // dictation, each choice saved at once.
 
-import { $, invoke, t, tn, MB, langName, andList, urduLang, thisMachine, bdi, fill, setStatus } from './common.js';
 import {
-  current, section, downloads, hotkeyText, saveSettings, showSection, progressText, loadOrSay
-} from './frame.js';
-import { pairNames, fillLangPicker, refreshModelsIfOpen } from './models.js';
-import { capturing, beginCapture, endCapture } from './preferences.js';
+  $, invoke, t, tn, MB, langInSentence, andList, urduLang, thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
+} from './common.js';
+import { current, downloads, hotkeyText, saveSettings, progressText } from './state.js';
+
+// Calls into other parts of the page, handed in by app.js when it wires the
+// guide: the frame's `showSection`, the page's `reload` (its load, told when
+// it fails), the Languages section's `pairNames`, `fillLangPicker` and
+// `refreshModelsIfOpen`, and the hotkey capture's `capturing`,
+// `beginCapture` and `endCapture`.
+let peers = null;
 
 let firstRunActive = false;
 let frStep = 1;
@@ -25,7 +30,7 @@ async function loadModelStatus() {
     $('firstrun').hidden = true;
     $('save').hidden = false;
     document.body.classList.remove('firstrun');
-    showSection(section);
+    peers.showSection();
     $('model-note').textContent = status.has_stt_model
       ? t('model.note.has', 'Open the model list to compare accuracy in the languages you dictate in, and to switch models.')
       : t('model.note.none', 'No model on {here} can dictate the languages you chose yet. The box below says what to do.', { here: thisMachine() });
@@ -37,10 +42,10 @@ async function loadModelStatus() {
   $('save').hidden = true;
   $('status-line').hidden = true;
   const { recommended, hardware } = status;
-  $('fr-model').textContent = recommended.file;
-  $('fr-size').textContent = recommended.present ? t('fr.already', 'Already downloaded') : MB(recommended.bytes);
+  $('fr-model').replaceChildren(ltrRun(recommended.file));
+  $('fr-size').replaceChildren(recommended.present ? t('fr.already', 'Already downloaded') : ltrRun(MB(recommended.bytes)));
   $('fr-hw').replaceChildren(fill(t('fr.hw', '{ram} MB RAM · {cores} cores · CPU {cpu}'), {
-    ram: hardware.total_ram_mb, cores: hardware.logical_cores, cpu: bdi(hardware.cpu_class),
+    ram: hardware.total_ram_mb, cores: hardware.logical_cores, cpu: ltrRun(hardware.cpu_class),
   }));
   $('fr-reason').replaceChildren(fill(t('fr.why', 'Why this one: {reason}.'), { reason: bdi(recommended.reason) }));
   if (!hardware.cpu_measured) {
@@ -56,14 +61,14 @@ async function loadModelStatus() {
 }
 
 function renderFirstRunLangs() {
-  fillLangPicker($('fr-primary'), current.primary_language, current.secondary_language, false);
-  fillLangPicker($('fr-secondary'), current.secondary_language, current.primary_language, true);
-  const others = pairNames().filter((name) => name !== 'English');
+  peers.fillLangPicker($('fr-primary'), current.primary_language, current.secondary_language, false);
+  peers.fillLangPicker($('fr-secondary'), current.secondary_language, current.primary_language, true);
+  const others = peers.pairNames().filter((name) => name !== 'English');
   $('fr-lang-note').textContent = others.length
     ? tn('fr.lang_note.multi', others.length,
       '{langs} needs a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.',
       '{langs} need a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.',
-      { langs: andList(others.map(langName)) })
+      { langs: andList(others.map(langInSentence)) })
     : t('fr.lang_note.english', 'English only, so Sprelo can use a smaller and faster model.');
   if (frStep === 4) renderTryPrompt();
 }
@@ -175,8 +180,8 @@ async function wizardDownloadDone(done) {
   }
   $('fr-fill').style.width = '100%';
   frStatus(t('fr.dl_done', 'Downloaded. Sprelo is loading it now.'), 'ok');
-  await loadOrSay();
-  refreshModelsIfOpen();
+  await peers.reload();
+  peers.refreshModelsIfOpen();
 }
 
 function hotkeyModeText(keys) {
@@ -186,8 +191,8 @@ function hotkeyModeText(keys) {
 }
 
 async function renderHotkeyStep() {
-  $('fr-hk').replaceChildren(hotkeyModeText(bdi(hotkeyText())));
-  if (capturing) return;
+  $('fr-hk').replaceChildren(hotkeyModeText(inPageDir(hotkeyText())));
+  if (peers.capturing()) return;
   const prompt = $('fr-hk-prompt');
   if (frHotkeyProven) {
     prompt.textContent = '';
@@ -200,8 +205,8 @@ async function renderHotkeyStep() {
   } catch {
     live = true;
   }
-  if (!firstRunActive || frStep !== 3 || capturing || frHotkeyProven) return;
-  const keys = bdi(hotkeyText());
+  if (!firstRunActive || frStep !== 3 || peers.capturing() || frHotkeyProven) return;
+  const keys = inPageDir(hotkeyText());
   if (!live) {
     prompt.textContent = t('fr.hk.wait_model', 'Getting ready: Sprelo is loading the speech model, which can take a minute the first time. You can test the hotkey as soon as this line changes.');
   } else if (current.hotkey.vk2 != null) {
@@ -212,18 +217,18 @@ async function renderHotkeyStep() {
 }
 
 function onHotkeyTestFired() {
-  if (!firstRunActive || frStep !== 3 || capturing) return;
+  if (!firstRunActive || frStep !== 3 || peers.capturing()) return;
   frHotkeyProven = true;
   $('fr-hk-prompt').textContent = '';
   const result = $('fr-hk-result');
   result.dataset.state = 'ok';
-  result.replaceChildren(fill(t('fr.hk.works', 'It works. Sprelo heard {keys}. Press Next.'), { keys: bdi(hotkeyText()) }));
+  result.replaceChildren(fill(t('fr.hk.works', 'It works. Sprelo heard {keys}. Press Next.'), { keys: inPageDir(hotkeyText()) }));
   $('fr-next').disabled = false;
 }
 
 function renderTryPrompt() {
   $('fr-try-prompt').replaceChildren(fill(t('fr.try.prompt', 'Hold {keys}, say a sentence, then let go. Your words appear in the box below, in {lang}.'), {
-    keys: bdi(hotkeyText()), lang: langName(current.primary_language),
+    keys: inPageDir(hotkeyText()), lang: langInSentence(current.primary_language),
   }));
 }
 
@@ -235,11 +240,11 @@ function onTryItResult(payload) {
   if (firstRunActive && frStep === 4) invoke('arm_try_it', { on: true }).catch(() => {});
   const said = $('fr-try-said');
   said.dataset.state = text ? 'ok' : 'warn';
-  const primary = langName(current.primary_language);
+  const primary = langInSentence(current.primary_language);
   if (!text) said.textContent = t('fr.try.nothing', 'Nothing came back. Say a few words, a little louder.');
   else if (current.secondary_language) {
     said.replaceChildren(fill(t('fr.try.second', 'That was {primary}. Now hold Shift with {keys} and say something else. That one comes back in {secondary}.'), {
-      primary, keys: bdi(hotkeyText()), secondary: langName(current.secondary_language),
+      primary, keys: inPageDir(hotkeyText()), secondary: langInSentence(current.secondary_language),
     }));
   } else {
     said.textContent = t('fr.try.single', 'That was {primary}. Add a second language in settings whenever you want one on Shift.', { primary });
@@ -263,10 +268,11 @@ async function frDone() {
   await saveSettings(current).catch(() => {});
   await invoke('arm_try_it', { on: false }).catch(() => {});
   await invoke('arm_hotkey_test', { on: false }).catch(() => {});
-  await loadOrSay();
+  await peers.reload();
 }
 
-function wireFirstRun() {
+function wireFirstRun(given) {
+  peers = given;
   $('fr-primary').addEventListener('change', (event) => {
     current.primary_language = event.target.value;
     frLanguageChosen();
@@ -279,7 +285,7 @@ function wireFirstRun() {
     if (!$('fr-next').disabled && frStep < 4) showFirstRunStep(frStep + 1);
   });
   $('fr-back').addEventListener('click', () => {
-    if (capturing) endCapture(false);
+    if (peers.capturing()) peers.endCapture(false);
     if (frStep > 1) showFirstRunStep(frStep - 1);
   });
   $('fr-get').addEventListener('click', frGet);
@@ -287,7 +293,7 @@ function wireFirstRun() {
     frHotkeyProven = false;
     $('fr-hk-result').textContent = '';
     $('fr-next').disabled = true;
-    beginCapture($('fr-hk-change'));
+    peers.beginCapture($('fr-hk-change'));
   });
   $('fr-try-hotkey').addEventListener('click', () => {
     frHotkeyProven = false;

@@ -1,8 +1,12 @@
 // The History and About sections: recent dictations, voice notes dropped on
 // the window, and the About card with the diagnostic log and the notices.
 
-import { $, invoke, t, langName, urduLang, bdi, fill, setStatus } from './common.js';
-import { current, appInfo, showStatus, readSettings, saveSettings, showSection, showOutcome } from './frame.js';
+import { $, invoke, t, langName, urduLang, bdi, ltrRun, fill, setStatus } from './common.js';
+import { current, appInfo, showStatus, readSettings, saveSettings } from './state.js';
+
+// The frame's calls, handed in by app.js when it wires the history:
+// `showSection` and `showOutcome` (its report of a save).
+let peers = null;
 
 // ───────────────────────── History and voice notes ─────────────────────────
 
@@ -112,12 +116,12 @@ async function vnWrite(path) {
   if (vnBusy) return;
   vnBusy = true;
   try {
-    showSection('history');
+    peers.showSection('history');
     vnFill();
     const file = path.split(/[\\/]/).pop();
     $('vn-out').textContent = '';
     $('vn-copy').hidden = true;
-    vnSay(fill(t('vn.writing', 'Writing {file}. A long note takes a little while.'), { file: bdi(file) }));
+    vnSay(fill(t('vn.writing', 'Writing {file}. A long note takes a little while.'), { file: ltrRun(file) }));
     try {
       const answer = await invoke('voice_note_write', { path, slot: Number($('vn-slot').value || 0) });
       $('vn-out').textContent = answer.text;
@@ -126,17 +130,18 @@ async function vnWrite(path) {
         ? t('vn.empty', 'Sprelo heard no speech in {file}.')
         : answer.truncated
           ? t('vn.truncated', 'Written up to five minutes. The rest of {file} was left out.')
-          : t('vn.done', 'Written from {file}. It is also in History.'), { file: bdi(file) }));
+          : t('vn.done', 'Written from {file}. It is also in History.'), { file: ltrRun(file) }));
       await loadHistory().catch(() => {});
     } catch (err) {
-      vnSay(fill(t('vn.failed', 'Sprelo could not write {file}: {err}'), { file: bdi(file), err: bdi(err) }));
+      vnSay(fill(t('vn.failed', 'Sprelo could not write {file}: {err}'), { file: ltrRun(file), err: bdi(err) }));
     }
   } finally {
     vnBusy = false;
   }
 }
 
-function wireHistory() {
+function wireHistory(given) {
+  peers = given;
   $('h-toggle').addEventListener('click', () => {
     historyOpen = !historyOpen;
     renderHistoryToggle();
@@ -149,7 +154,7 @@ function wireHistory() {
     }
     current.history_enabled = on;
     try {
-      showOutcome(await saveSettings(current));
+      peers.showOutcome(await saveSettings(current));
     } catch {
       // Not reported: the switch keeps its state until the history is read again.
     }
@@ -181,8 +186,8 @@ let logStatusTimer = 0;
 
 function loadAbout(info) {
   $('ab-version').textContent = `Sprelo ${info.version}`;
-  $('ab-data').textContent = info.data_dir;
-  $('ab-log-path').textContent = info.log_path;
+  $('ab-data').replaceChildren(ltrRun(info.data_dir));
+  $('ab-log-path').replaceChildren(ltrRun(info.log_path));
   $('ab-oss').textContent = t('about.oss', 'Speech recognition by whisper.cpp; local cleanup by llama.cpp. Every other component, its licence and the upstream copyright notices are listed below.');
 }
 

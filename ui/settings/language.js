@@ -1,25 +1,38 @@
-// Switching the interface language in place: the globe menu, the choice saved
-// on its own, and every text the script wrote written again.
+// Switching the interface language in place: the language controls, the globe
+// menu and the choice saved on its own; app.js writes the page's texts again.
 
-import { $, t, bdi, fill } from './common.js';
-import {
-  current, appInfo, showStatus, readSettings, saveSettings, renderLanguageControls, renderMeta
-} from './frame.js';
-import { firstRunActive, loadModelStatus } from './firstrun.js';
-import {
-  renderLangPickers, refreshPairAdvice, installedText, renderSelectedModel, renderMmToggle, refreshModelsIfOpen
-} from './models.js';
-import { byoTexts, sttTexts, renderSttHint, smTexts } from './endpoints.js';
-import {
-  capturing, renderHotkeyRow, endCapture, renderPillNote, renderCleanupHint, dictRender
-} from './preferences.js';
-import { loadHistory, loadAbout, renderOssToggle } from './history.js';
+import { $, t, el, bdi, fill } from './common.js';
+import { current, showStatus, readSettings, saveSettings } from './state.js';
+
+// The page's calls, handed in by app.js when it wires the globe:
+// `rerenderForLanguage` (every text the script wrote, written again) and
+// `rereadNativeSentences` (what the native side words, asked again once the
+// choice is saved).
+let peers = null;
+
+function renderLanguageControls() {
+  const picked = current ? current.ui_language : '';
+  const name = I18N.nameOf(I18N.systemLanguage());
+  for (const item of $('globe-menu').querySelectorAll('[data-lang]')) {
+    item.setAttribute('aria-checked', String(item.dataset.lang === picked));
+    // The system language's own name, in its own direction, inside one label:
+    // the item lays out its children as separate boxes.
+    if (item.dataset.lang === '') {
+      const label = el('span');
+      label.append(fill(t('globe.follow', 'Follow system ({name})'), { name: bdi(name) }));
+      item.replaceChildren(label);
+    }
+  }
+  const select = $('ui-language');
+  select.options[0].textContent = t('globe.follow', 'Follow system ({name})', { name });
+  select.value = [...select.options].some((option) => option.value === picked) ? picked : '';
+}
 
 async function setUiLanguage(code) {
   const value = code || '';
   if (current) current.ui_language = value;
   await I18N.use(value);
-  await rerenderForLanguage();
+  await peers.rerenderForLanguage();
   if (!current) return;
   try {
     const fresh = await readSettings();
@@ -28,44 +41,7 @@ async function setUiLanguage(code) {
   } catch (err) {
     showStatus(fill(t('globe.save_failed', 'The language changed, but it could not be saved: {err}'), { err: bdi(err) }), 'warn');
   }
-  await rereadNativeSentences();
-}
-
-// Everything the script wrote, written again in the language now on screen.
-async function rerenderForLanguage() {
-  renderLanguageControls();
-  if (!current) return;
-  if (capturing) endCapture(false);
-  renderLangPickers();
-  try {
-    const status = await loadModelStatus();
-    $('model-status').textContent = installedText(status.has_stt_model);
-  } catch {
-    // The Installed row keeps what it said.
-  }
-  renderSelectedModel();
-  renderHotkeyRow();
-  renderPillNote();
-  renderCleanupHint();
-  dictRender();
-  await loadHistory().catch(() => {});
-  byoTexts();
-  sttTexts();
-  renderSttHint();
-  smTexts();
-  loadAbout(appInfo);
-  renderMeta();
-  renderMmToggle();
-  renderOssToggle();
-}
-
-// The native side words its sentences in the interface language it has
-// stored, so they are read again once the switch is saved: the first run's
-// recommendation, the model list when it is open, and the pair advice.
-async function rereadNativeSentences() {
-  if (firstRunActive) await loadModelStatus().catch(() => {});
-  await refreshModelsIfOpen();
-  await refreshPairAdvice();
+  await peers.rereadNativeSentences();
 }
 
 // The globe menu: a button that opens a list of the languages, driven by
@@ -88,7 +64,8 @@ function globeClose(refocus) {
   if (refocus) $('globe').focus();
 }
 
-function wireGlobe() {
+function wireGlobe(given) {
+  peers = given;
   $('globe').addEventListener('click', () => {
     if ($('globe-menu').hidden) globeOpen();
     else globeClose(true);
@@ -122,4 +99,4 @@ function wireGlobe() {
   }
 }
 
-export { setUiLanguage, globeClose, wireGlobe };
+export { renderLanguageControls, setUiLanguage, globeClose, wireGlobe };

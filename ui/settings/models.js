@@ -2,18 +2,67 @@
 // what the pair on screen still needs, and the model list with its downloads.
 
 import {
-  $, invoke, t, el, MB, LANGS, langName, langOptionLabel, andList, thisMachine, bdi, fill, setStatus
+  $, invoke, t, el, MB, LANGS, langInSentence, langOptionLabel, andList, thisMachine, bdi, ltrRun, fill, setStatus
 } from './common.js';
 import {
-  current, downloads, markDirty, placeOf, GUIDE, sayIn, offerRestart, restartNow, readSettings, saveSettings,
-  showOutcome, progressBlock, blocksOf
-} from './frame.js';
-import { loadModelStatus } from './firstrun.js';
-import { vnFill } from './history.js';
+  current, downloads, markDirty, readSettings, saveSettings, progressBlock, blocksOf
+} from './state.js';
+
+// Calls into other parts of the page, handed in by app.js when it wires this
+// section: `showOutcome` (the frame's report of a save), `loadModelStatus`
+// (the first run's reading of the model state) and `vnFill` (the voice-note
+// language choice).
+let peers = null;
 
 let mmOpen = false;
 let adviceAsked = 0;
 let advice = null;
+
+// Where the result of a model action is said.
+const PLACES = {
+  manager: { status: 'mm-status', restart: 'mm-restart', row: 'mm-restart-row' },
+  languages: { status: 'lang-guide-status', restart: 'lang-guide-restart', progress: 'lang-guide-prog' },
+  model: { status: 'model-guide-status', restart: 'model-guide-restart', progress: 'model-guide-prog' },
+};
+const placeOf = (name) => PLACES[name] || PLACES.manager;
+
+// The two guides that say what the pair on screen still needs.
+const GUIDE = {
+  languages: { box: 'lang-guide', text: 'lang-guide-text', act: 'lang-guide-act', keep: false, busy: false },
+  model: { box: 'model-guide', text: 'model-guide-text', act: 'model-guide-act', keep: false, busy: false },
+};
+
+function sayIn(place, text, kind) {
+  setStatus($(placeOf(place).status), text, kind);
+  const guide = GUIDE[place];
+  if (!guide) return;
+  guide.keep = Boolean(text);
+  if (text) $(guide.box).hidden = false;
+  $(guide.box).classList.toggle('ok', Boolean(text) && kind === 'ok');
+}
+
+function offerRestart(place, on) {
+  const where = placeOf(place);
+  const button = $(where.restart);
+  button.hidden = !on;
+  button.disabled = false;
+  button.textContent = t('common.restart_sprelo', 'Restart Sprelo now');
+  if (where.row) $(where.row).hidden = !on;
+  if (GUIDE[place]) hideRepeatedRestart(place);
+}
+
+async function restartNow(place) {
+  const button = $(placeOf(place).restart);
+  button.disabled = true;
+  button.textContent = t('common.restarting', 'Restarting…');
+  sayIn(place, t('restart.saying', 'Restarting Sprelo. It opens again in a few seconds.'), 'ok');
+  await invoke('restart_app').catch(() => {});
+  setTimeout(() => {
+    button.disabled = false;
+    button.textContent = t('common.restart_sprelo', 'Restart Sprelo now');
+    sayIn(place, t('restart.failed', 'Sprelo could not restart itself. Quit it from the tray and open it again.'), 'warn');
+  }, 8000);
+}
 
 const pairArgs = () => ({ primary: current.primary_language, secondary: current.secondary_language || null });
 const pairNames = () => [current.primary_language, current.secondary_language].filter(Boolean);
@@ -31,7 +80,7 @@ function fillLangPicker(select, value, other, withNone) {
 function renderLangPickers() {
   fillLangPicker($('lang-primary'), current.primary_language, current.secondary_language, false);
   fillLangPicker($('lang-secondary'), current.secondary_language, current.primary_language, true);
-  vnFill();
+  peers.vnFill();
 }
 
 function pairChanged() {
@@ -75,6 +124,17 @@ async function refreshPairAdvice() {
   renderGuide('languages');
   renderGuide('model');
   return advice;
+}
+
+// What a saved record changes for the pair: the native side's warning shows
+// only while no advice answers for the pair, and the guides ask afresh.
+function pairSaved(outcome) {
+  const warning = $('lang-warning');
+  const warn = outcome.warning && advice === null;
+  warning.textContent = warn ? outcome.warning : '';
+  warning.classList.toggle('show', Boolean(warn));
+  for (const guide of Object.values(GUIDE)) guide.keep = false;
+  refreshPairAdvice();
 }
 
 function renderGuide(place) {
@@ -123,7 +183,7 @@ async function runGuide(place) {
 }
 
 async function savePair() {
-  showOutcome(await saveSettings(current));
+  peers.showOutcome(await saveSettings(current));
   $('save').disabled = true;
 }
 
@@ -136,7 +196,9 @@ function installedText(has) {
 }
 
 function renderSelectedModel() {
-  $('model-selected').textContent = current.model ?? t('model.auto', 'Auto (recommended for {here})', { here: thisMachine() });
+  $('model-selected').replaceChildren(current.model == null
+    ? t('model.auto', 'Auto (recommended for {here})', { here: thisMachine() })
+    : ltrRun(current.model));
   $('use-auto').hidden = current.model == null;
 }
 
@@ -204,8 +266,13 @@ function mmRow(model) {
   const file = el('span', 'mm-file', model.file);
   file.dir = 'auto';
   const tags = el('span', 'tags');
-  const tag = (text, kind) => tags.append(el('span', kind ? `tag ${kind}` : 'tag', text));
-  tag(MB(model.bytes));
+  const tag = (content, kind) => {
+    const shown = el('span', kind ? `tag ${kind}` : 'tag');
+    shown.append(content);
+    tags.append(shown);
+  };
+  tag(ltrRun(MB(model.bytes)));
+
   tag(model.multilingual ? t('mm.tag.all', 'All languages') : t('mm.tag.english', 'English only'));
   const included = model.bundled && model.integrity !== 'Ok';
   if (included) tag(t('mm.tag.included', 'Included with the app'), 'good');
@@ -225,7 +292,7 @@ function mmRow(model) {
   row.append(head);
 
   if (model.accuracy && model.accuracy.length) {
-    row.append(el('p', 'mm-for', t('mm.for', 'For the languages you chose: ') + pairNames().map(langName).join(t('list.comma', ', '))));
+    row.append(el('p', 'mm-for', t('mm.for', 'For the languages you chose: ') + pairNames().map(langInSentence).join(t('list.comma', ', '))));
     const list = el('ul', 'mm-acc');
     for (const sentence of model.accuracy) {
       const item = el('li', '', sentence);
@@ -280,13 +347,13 @@ function mmRow(model) {
   const verify = makeButton(t('mm.verify', 'Verify'), '', async () => {
     verify.disabled = true;
     verify.textContent = t('common.checking', 'Checking…');
-    mmStatus(fill(t('mm.rehashing', 'Re-hashing {file}. This reads the whole file…'), { file: bdi(model.file) }));
+    mmStatus(fill(t('mm.rehashing', 'Re-hashing {file}. This reads the whole file…'), { file: ltrRun(model.file) }));
     try {
       const report = await invoke('verify_model', { id: model.id });
-      if (report.integrity === 'Ok') mmStatus(fill(t('mm.verified', '{file} verified intact.'), { file: bdi(model.file) }), 'ok');
+      if (report.integrity === 'Ok') mmStatus(fill(t('mm.verified', '{file} verified intact.'), { file: ltrRun(model.file) }), 'ok');
       else {
         mmStatus(fill(t('mm.verify_failed', '{file} failed verification ({state}). Download it again.'), {
-          file: bdi(model.file), state: bdi(report.integrity),
+          file: ltrRun(model.file), state: ltrRun(report.integrity),
         }), 'err');
       }
       await refreshModels();
@@ -302,7 +369,7 @@ function mmRow(model) {
     const remove = makeButton(t('mm.remove', 'Remove'), 'danger', async () => {
       if (!remove.classList.contains('armed')) {
         remove.classList.add('armed');
-        remove.textContent = t('mm.remove_confirm', 'Delete {size}? Click again', { size: MB(model.bytes) });
+        remove.replaceChildren(fill(t('mm.remove_confirm', 'Delete {size}? Click again'), { size: ltrRun(MB(model.bytes)) }));
         return;
       }
       remove.disabled = true;
@@ -315,7 +382,7 @@ function mmRow(model) {
         remove.textContent = t('mm.remove', 'Remove');
         return;
       }
-      mmStatus(fill(t('mm.removed', 'Removed {file}'), { file: bdi(model.file) }), 'ok');
+      mmStatus(fill(t('mm.removed', 'Removed {file}'), { file: ltrRun(model.file) }), 'ok');
       await refreshModels().catch(() => {});
     });
     actions.append(remove);
@@ -338,10 +405,10 @@ async function selectAndReport(id, file, place) {
 
 function reportSelect(outcome, file, place) {
   offerRestart(place, false);
-  const what = file ? bdi(file) : t('model.auto_short', 'Auto');
+  const what = file ? ltrRun(file) : t('model.auto_short', 'Auto');
   if (outcome.restart_requested) {
     sayIn(place, file
-      ? fill(t('sel.restarting_file', 'Restarting Sprelo to load {file}.'), { file: bdi(file) })
+      ? fill(t('sel.restarting_file', 'Restarting Sprelo to load {file}.'), { file: ltrRun(file) })
       : t('sel.restarting_auto', 'Restarting Sprelo to load the model Auto picks.'), 'ok');
     invoke('restart_app').catch(() => {});
     return;
@@ -356,7 +423,7 @@ function reportSelect(outcome, file, place) {
   if (kept) {
     sayIn(place, file
       ? fill(t('sel.kept_file', 'Kept the model Sprelo is using. {file} stays downloaded; choose {use} whenever you want it.'), {
-        file: bdi(file), use: t('mm.use', 'Use this model'),
+        file: ltrRun(file), use: t('mm.use', 'Use this model'),
       })
       : t('sel.kept', 'Kept the model Sprelo is using.'));
     return;
@@ -367,7 +434,7 @@ function reportSelect(outcome, file, place) {
 
 async function startDownload(model, origin, select, row) {
   if (downloads.has(model.id)) {
-    sayIn(origin, fill(t('dl.already', '{file} is already downloading.'), { file: bdi(model.file) }));
+    sayIn(origin, fill(t('dl.already', '{file} is already downloading.'), { file: ltrRun(model.file) }));
     return;
   }
   downloads.set(model.id, { origin, file: model.file, bytes: model.bytes, select, last: null });
@@ -379,7 +446,7 @@ async function startDownload(model, origin, select, row) {
   } catch (err) {
     downloads.delete(model.id);
     for (const shown of blocksOf(model.id)) shown.remove();
-    sayIn(origin, fill(t('dl.not_started', 'The download of {file} did not start: {err}'), { file: bdi(model.file), err: bdi(err) }), 'err');
+    sayIn(origin, fill(t('dl.not_started', 'The download of {file} did not start: {err}'), { file: ltrRun(model.file), err: bdi(err) }), 'err');
   }
 }
 
@@ -389,10 +456,10 @@ async function downloadEnded(done, record) {
   const place = record ? record.origin : 'manager';
   const file = record ? record.file : done.id;
   if (GUIDE[place]) GUIDE[place].busy = false;
-  const doneText = () => fill(t('dl.done', '{file} is downloaded.'), { file: bdi(file) });
+  const doneText = () => fill(t('dl.done', '{file} is downloaded.'), { file: ltrRun(file) });
   if (!done.ok) {
     sayIn(place, fill(t('dl.stopped', 'The download of {file} stopped: {err}. Start it again and it resumes where it stopped.'), {
-      file: bdi(file), err: bdi(done.error),
+      file: ltrRun(file), err: bdi(done.error),
     }), 'err');
   } else if (done.selectable) {
     sayIn(place, doneText(), 'ok');
@@ -402,7 +469,7 @@ async function downloadEnded(done, record) {
   }
   await refreshModelsIfOpen();
   try {
-    $('model-status').textContent = installedText((await loadModelStatus()).has_stt_model);
+    $('model-status').textContent = installedText((await peers.loadModelStatus()).has_stt_model);
   } catch {
     // The Installed row keeps what it said.
   }
@@ -415,12 +482,14 @@ async function downloadEnded(done, record) {
     if (!fresh.select_first) offerRestart(place, true);
   } else if (fresh.fix === 'fine') {
     sayIn(place, fill(t('dl.done_loading', '{file} is downloaded, and Sprelo is loading it now. Dictation in {langs} starts as soon as it is ready.'), {
-      file: bdi(file), langs: andList(pairNames().map(langName)),
+      file: ltrRun(file), langs: andList(pairNames().map(langInSentence)),
     }), 'ok');
   }
 }
 
-function wireModel() {
+function wireModel(given) {
+  peers = given;
+  for (const place of Object.keys(PLACES)) $(placeOf(place).restart).addEventListener('click', () => restartNow(place));
   $('mm-toggle').addEventListener('click', toggleModelList);
   $('use-auto').addEventListener('click', useAuto);
   $('lang-guide-act').addEventListener('click', () => runGuide('languages'));
@@ -428,6 +497,6 @@ function wireModel() {
 }
 
 export {
-  advice, pairNames, fillLangPicker, renderLangPickers, wireLanguages, refreshPairAdvice, hideRepeatedRestart,
+  pairNames, pairSaved, fillLangPicker, renderLangPickers, wireLanguages, refreshPairAdvice,
   installedText, renderSelectedModel, renderMmToggle, refreshModelsIfOpen, downloadEnded, wireModel
 };

@@ -1,10 +1,13 @@
 // The Hotkey, Appearance and Cleanup sections and the custom words: edits held
 // in the record until Save, and the hotkey capture the first-run guide uses too.
 
-import { $, invoke, t, bdi, fill } from './common.js';
-import { current, appInfo, vkLabel, hotkeyText, markDirty, saveSettings, applyThemeAttr } from './frame.js';
-import { firstRunActive, frCaptureLine, frRepaint } from './firstrun.js';
-import { setUiLanguage } from './language.js';
+import { $, invoke, t, inPageDir, fill } from './common.js';
+import { current, appInfo, vkLabel, hotkeyText, markDirty, saveSettings } from './state.js';
+
+// The first-run guide's calls, handed in by app.js when it wires the hotkey:
+// `guideActive`, `guideCaptureLine` and `guideRepaint` (a capture started
+// from the guide talks there).
+let peers = null;
 
 // The hotkey capture (Hotkey section), read by the first-run guide too.
 let capturing = false;
@@ -26,7 +29,7 @@ function renderHotkeyRow() {
   const mode = current.hotkey.toggle
     ? t('hk.mode.toggle', '{keys} (toggle)')
     : t('hk.mode.hold', '{keys} (hold)');
-  $('hotkey').replaceChildren(fill(mode, { keys: bdi(hotkeyText()) }));
+  $('hotkey').replaceChildren(fill(mode, { keys: inPageDir(hotkeyText()) }));
 }
 
 function hkStandingHint() {
@@ -35,7 +38,7 @@ function hkStandingHint() {
 
 // Where the capture talks: the card's hint, or the first run's action line.
 function captureHintLine() {
-  return firstRunActive ? frCaptureLine() : $('hk-hint');
+  return peers.guideActive() ? peers.guideCaptureLine() : $('hk-hint');
 }
 
 function beginCapture(button) {
@@ -60,9 +63,9 @@ function endCapture(commit) {
   button.textContent = captureIdleLabel || t('hk.change', 'Change hotkey');
   const keys = captured;
   if (!commit || keys.length === 0) {
-    if (firstRunActive) {
+    if (peers.guideActive()) {
       captureHintLine().textContent = t('fr.hk.unchanged', 'Hotkey unchanged. Hold it, say a sentence, then let go.');
-      frRepaint();
+      peers.guideRepaint();
     } else {
       $('hk-hint').textContent = hkStandingHint();
     }
@@ -71,8 +74,8 @@ function endCapture(commit) {
   current.hotkey.vk = keys[0];
   current.hotkey.vk2 = keys[1] ?? null;
   renderHotkeyRow();
-  if (firstRunActive) {
-    saveSettings(current).then(frRepaint, () => {});
+  if (peers.guideActive()) {
+    saveSettings(current).then(peers.guideRepaint, () => {});
   } else {
     markDirty();
   }
@@ -110,7 +113,8 @@ function reportKeyEdge(event) {
   invoke('page_key_edge', { vk, down: event.type === 'keydown' }).catch(() => {});
 }
 
-function wireHotkey() {
+function wireHotkey(given) {
+  peers = given;
   $('hk-capture').addEventListener('click', () => beginCapture($('hk-capture')));
   $('hk-toggle').addEventListener('change', () => {
     current.hotkey.toggle = $('hk-toggle').checked;
@@ -131,6 +135,11 @@ function loadHotkeyCard() {
 }
 
 // ───────────────────────── Appearance section ─────────────────────────
+
+function applyThemeAttr(theme) {
+  if (theme === 'system') document.documentElement.removeAttribute('data-theme');
+  else document.documentElement.setAttribute('data-theme', theme);
+}
 
 const PILL_SIZES = ['150', '125', '100', '75', '50'];
 
@@ -163,7 +172,8 @@ function loadAppearanceCard() {
   renderPillNote();
 }
 
-function wireAppearance() {
+// `setUiLanguage` is the interface-language switch, handed in by app.js.
+function wireAppearance({ setUiLanguage }) {
   $('theme').addEventListener('change', () => {
     current.theme = $('theme').value;
     applyThemeAttr(current.theme);
@@ -285,7 +295,7 @@ function dictRender() {
 }
 
 export {
-  capturing, dictEntries, renderHotkeyRow, beginCapture, endCapture, captureKey, reportKeyEdge, wireHotkey,
+  capturing, dictEntries, renderHotkeyRow, applyThemeAttr, beginCapture, endCapture, captureKey, reportKeyEdge, wireHotkey,
   loadHotkeyCard, renderPillNote, loadAppearanceCard, wireAppearance, renderCleanupHint, loadCleanupCard,
   wireCleanup, loadDictionary, dictRender
 };

@@ -49,7 +49,7 @@ std::string json_path(const std::filesystem::path& path) { return json_string(pa
 std::string server_missing_text() {
   const std::filesystem::path server = llama_server_path(executable_path().value().parent_path());
   return json_string(std::format("Smart-fix is not available in this copy of Sprelo: its local model server is "
-                                 "missing ({}). Dictations are cleaned up by the rules only.",
+                                 "missing (\u2066{}\u2069). Dictations are cleaned up by the rules only.",
                                  server.string()));
 }
 

@@ -129,8 +129,8 @@ TEST(LocalCleanupUnavailable, SaysSoWhileNoServerIsBesideTheProgram) {
   TempDir program;
   const std::filesystem::path server = llama_server_path(program.path());
   EXPECT_EQ(local_cleanup_unavailable(program.path()),
-            std::format("Smart-fix is not available in this copy of Sprelo: its local model server is missing ({}). "
-                        "Dictations are cleaned up by the rules only.",
+            std::format("Smart-fix is not available in this copy of Sprelo: its local model server is missing "
+                        "(\u2066{}\u2069). Dictations are cleaned up by the rules only.",
                         lossy_path_text(server)));
   EXPECT_EQ(local_cleanup_unavailable_line(server),
             std::format("llm: local clean-up unavailable, llama-server not found at {} — cleanup stays rules-only",

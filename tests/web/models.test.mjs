@@ -124,8 +124,11 @@ test('the model list verifies, uses, goes back to Auto and removes, each said in
     'ggml-tiny.bin is selected and loading now. Dictation starts as soon as it is ready.', 'status show ok']);
   assert.equal(host.settings().model, TINY.file);
   assert.equal(await text(page, '#model-selected'), TINY.file);
-  await page.waitForFunction((id) => document.querySelector(`#mm .mm-row.on[data-id="${id}"]`), {}, TINY.id);
-  assert.deepEqual(await page.$$eval(`#mm .mm-row[data-id="${TINY.id}"] button`, (b) => b.map((x) => x.textContent)), ['Verify']);
+  // The row is marked as soon as the setting is saved; its buttons follow the native list's next answer.
+  await page.waitForFunction((id) => {
+    const buttons = document.querySelectorAll(`#mm .mm-row.on[data-id="${id}"] button`);
+    return buttons.length === 1 && buttons[0].textContent === 'Verify';
+  }, {}, TINY.id);
   assert.ok((await page.$$eval(`#mm .mm-row[data-id="${TINY.id}"] .tag`, (t) => t.map((x) => x.textContent))).includes('In use'));
   await page.$eval('#mm .mm-row.on', (r) => r.scrollIntoView({ block: 'center' }));
   await screenshot(page, 'models-list');

@@ -15,6 +15,9 @@ import {
 let peers = null;
 
 let mmOpen = false;
+// Refreshes of the list can overlap (a selection saved while it is being
+// read); only the latest one draws, so a late answer never puts back an older list.
+let latestRefresh = 0;
 let adviceAsked = 0;
 let advice = null;
 
@@ -228,7 +231,9 @@ async function useAuto() {
 }
 
 async function refreshModels() {
+  const refresh = ++latestRefresh;
   const rows = await invoke('list_models', pairArgs());
+  if (refresh !== latestRefresh) return;
   $('mm').replaceChildren(...rows.map(mmRow));
   try {
     $('model-status').textContent = installedText((await invoke('get_model_status')).has_stt_model);

@@ -59,6 +59,53 @@ sprelo_root_is_ready() {
   [[ -f "$SPRELO_ROOT/.sprelo-ready" ]]
 }
 
+# The arguments of the script being run. Its opening comment is its help:
+# what it does, with a "usage:" line (and the lines indented under it).
+sprelo_script() {
+  echo "scripts/${BASH_SOURCE[-1]##*/}"
+}
+sprelo_comment() {
+  awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "${BASH_SOURCE[-1]}"
+}
+sprelo_usage() {
+  sprelo_comment | awk '/^usage:/ { shown = 1; print; next } shown && /^  / { print; next } shown { exit }'
+}
+# The usage first, then the rest of the comment.
+sprelo_help() {
+  sprelo_usage
+  echo
+  sprelo_comment | awk '/^usage:/ { usage = 1; next } usage && /^  / { next } { usage = 0 }
+    text || !/^$/ { text = 1; print }'
+}
+
+# Answers --help (or -h) among the arguments with the help and ends the script.
+sprelo_answer_help() {
+  local argument
+  for argument in "$@"; do
+    if [[ "$argument" == --help || "$argument" == -h ]]; then
+      sprelo_help
+      exit 0
+    fi
+  done
+}
+
+# Refuses the arguments before anything is done: why, then the usage, on
+# standard error; exit status 2.
+sprelo_refuse() {
+  {
+    echo "$(sprelo_script): $1"
+    sprelo_usage
+    echo "($(sprelo_script) --help says what it does)"
+  } >&2
+  exit 2
+}
+
+# For a script that takes no arguments.
+sprelo_no_arguments() {
+  sprelo_answer_help "$@"
+  (( $# == 0 )) || sprelo_refuse "unknown argument: $1"
+}
+
 # The program's log lines (grep -E) that end a held chord with nothing
 # delivered: a press refused before the recording, a capture that failed or
 # came too short (keys that reached the program late), and a recording that
@@ -172,4 +219,55 @@ sprelo_windows_prefixes() {
 # is named by that package's version. Runs inside the build environment.
 sprelo_googletest_prefix() {
   echo "$SPRELO_WINDOWS_CACHE/deps/googletest-$(dpkg-query -W -f='${Version}' googletest)"
+}
+
+# Refuses, before anything is built, the arguments that ctest would refuse
+# after the build: ctest is given them to list the tests of an empty folder.
+# Without the build environment there is no ctest to ask, and the build says
+# what is missing.
+sprelo_check_ctest_arguments() {
+  (( $# )) || return 0
+  [[ "${SPRELO_IN_ENV:-}" == 1 ]] || sprelo_root_is_ready || sprelo_host_is_native || return 0
+  local empty complaint refused=0
+  empty="$(mktemp -d)"
+  complaint="$("$SPRELO_REPO/scripts/env" ctest --test-dir "$empty" -N "$@" 2>&1 >/dev/null)" || refused=1
+  rm -rf "$empty"
+  if (( refused )); then
+    sprelo_refuse "ctest refuses the arguments: $(sed -n 's/^CMake Error: //p' <<<"$complaint" | head -n 1)"
+  fi
+}
+
+# Lists the tests that a ctest run skipped, with their reasons, from its
+# JUnit report (ctest --output-junit FILE, with --test-output-size-passed
+# large enough to keep every test's output whole): GoogleTest's skips and
+# those of Node's test runner are read from the output of every test, so the
+# page tests skipped inside a file that ran are listed as well. Prints
+# nothing when nothing was skipped or there is no report.
+sprelo_skipped_tests() {
+  [[ -f "$1" ]] || return 0
+  "$SPRELO_REPO/scripts/env" python3 - "$1" "$(sprelo_script)" <<'PY'
+import re, sys
+import xml.etree.ElementTree as ElementTree
+
+report, script = sys.argv[1:]
+# GoogleTest: "file:line: Skipped", the reason's lines, "[  SKIPPED ] Suite.Name (N ms)".
+gtest = re.compile(r"^[^\n]*: Skipped\n(.*?)^\[  SKIPPED \] (\S+) \(\d+ ms\)$", re.M | re.S)
+# Node's spec reporter: "﹣ name (N ms) # reason", indented in a group.
+node = re.compile(r"^\s*\uFE63 (.*) \([\d.]+m?s\) # (.*)$", re.M)
+by_reason = {}
+for case in ElementTree.parse(report).getroot().iter("testcase"):
+    output = case.findtext("system-out") or ""
+    for reason, name in gtest.findall(output):
+        by_reason.setdefault(" ".join(reason.split()) or "no reason given", []).append(name)
+    for name, reason in node.findall(output):
+        reason = "no reason given" if reason == "SKIP" else reason
+        by_reason.setdefault(reason, []).append(f"{case.get('name')}: {name}")
+count = sum(len(names) for names in by_reason.values())
+if count:
+    print(f"{script}: {count} test{'s' if count > 1 else ''} skipped:")
+    for reason, names in sorted(by_reason.items()):
+        print(f"  {reason}")
+        for name in names:
+            print(f"    {name}")
+PY
 }

@@ -8,11 +8,14 @@ import { copyFileSync, createReadStream, mkdtempSync, readFileSync, rmSync, stat
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { assets } from './lib/assets.mjs';
 import { FIRST_RUN_SETTINGS, Host, screenshot, substitute, text, until, visible } from './lib/host.mjs';
 import { readsIn } from './lib/cards.mjs';
 
 const table = (code) => JSON.parse(readFileSync(new URL(`../../ui/i18n/${code}.json`, import.meta.url), 'utf8'));
-const ASSETS = process.env.SPRELO_ASSETS ?? new URL('../../../shared/assets', import.meta.url).pathname;
+// The model the loopback server hands out, of a real model's shape with
+// random weights, and the microphone's recording.
+const GUIDE_DATA = assets('models/random-tiny-shaped.bin', 'audio/jfk.wav');
 
 let host;
 afterEach(() => host?.close());
@@ -59,7 +62,8 @@ async function openAtStep4(view = {}) {
   return page;
 }
 
-test('the guide goes from a fresh data directory to Done', { timeout: 300_000 }, async () => {
+test('the guide goes from a fresh data directory to Done', { timeout: 300_000, skip: GUIDE_DATA.skip }, async () => {
+  const [servedModel, microphone] = GUIDE_DATA.paths;
   // The model the guide will recommend for the pair on this machine, served
   // as a whisper model of the real shape with random weights.
   host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
@@ -67,16 +71,17 @@ test('the guide goes from a fresh data directory to Done', { timeout: 300_000 },
   const model = (await probe.evaluate(() => window.sprelo.invoke('get_model_status'))).recommended;
   await host.close();
   const served = join(mkdtempSync(join(tmpdir(), 'sprelo-served-')), model.file);
-  copyFileSync(join(ASSETS, 'models', 'random-tiny-shaped.bin'), served);
-  const server = await modelServer(served);
+  let server;
   try {
+    copyFileSync(servedModel, served);
+    server = await modelServer(served);
     host = await Host.start(null, {
-      args: ['--wav', join(ASSETS, 'audio', 'jfk.wav'), '--model-host', `http://127.0.0.1:${server.address().port}`,
+      args: ['--wav', microphone, '--model-host', `http://127.0.0.1:${server.address().port}`,
         '--catalog-file', `${model.id}=${served}`],
     });
     await guideToDone(host, model);
   } finally {
-    server.close();
+    server?.close();
     rmSync(dirname(served), { recursive: true, force: true });
   }
 });

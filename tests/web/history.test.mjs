@@ -4,16 +4,12 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
+import { assets } from './lib/assets.mjs';
 import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 
-const ASSETS = process.env.SPRELO_ASSETS
-  ?? join(dirname(fileURLToPath(import.meta.url)), '../../../shared/assets');
-const JFK = join(ASSETS, 'audio/jfk.wav');
-const MODEL = join(ASSETS, 'models/random-s64-l1.en.bin');
-const missing = [JFK, MODEL].filter((path) => !existsSync(path));
+const { paths: [JFK, MODEL], skip } = assets('audio/jfk.wav', 'models/random-s64-l1.en.bin');
 // 91 UTF-16 code units: the list shows the first 90 and an ellipsis.
 const LONG = 'Every word of this dictation comes back when it is clicked, even ones the list hides here.'.padEnd(91, '!');
 const ENTRIES = [
@@ -44,7 +40,9 @@ const history = (page) => page.evaluate(() => ({
   empty: document.querySelector('#h-list .h-empty')?.textContent ?? null,
 }));
 
-test('recent dictations are shown, copied, and deleted when history is switched off', async () => {
+// Switching history off deletes the saved dictations through the engine,
+// which starts only with its speech model.
+test('recent dictations are shown, copied, and deleted when history is switched off', { skip }, async () => {
   const page = await host.open();
   await host.browser.defaultBrowserContext().overridePermissions(host.origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   await section(page, 'history');
@@ -101,7 +99,7 @@ test('About shows the data and log folders', async () => {
   await page.close();
 });
 
-test('a voice note dropped on the window is written, refused while busy, and cut after five minutes', { skip: missing.length > 0 && `no ${missing.join(', ')}` }, async () => {
+test('a voice note dropped on the window is written, refused while busy, and cut after five minutes', { skip }, async () => {
   await host.line((line) => line === 'live', 0, 60000);
   const page = await host.open();
   await page.waitForFunction(() => document.getElementById('vn-slot').options.length === 2);

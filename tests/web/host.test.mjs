@@ -5,18 +5,14 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { assets } from './lib/assets.mjs';
 import { Host, until } from './lib/host.mjs';
 
-const ASSETS = process.env.SPRELO_ASSETS ?? fileURLToPath(new URL('../../../shared/assets', import.meta.url));
-const MODEL = join(ASSETS, 'models/random-s64-l1.en.bin');
-const JFK = join(ASSETS, 'audio/jfk.wav');
+const { paths: [MODEL, JFK], skip } = assets('models/random-s64-l1.en.bin', 'audio/jfk.wav');
 const MODEL_PATH = '/ggerganov/whisper.cpp/resolve/main/ggml-tiny.bin';
-const missing = [MODEL, JFK].filter((path) => !existsSync(path));
-const skip = missing.length > 0 ? `test data not found: ${missing.join(', ')}` : false;
 
 let host;
 let modelServer;

@@ -113,13 +113,21 @@ sprelo_no_arguments() {
 # dictation cycle logs its end.
 SPRELO_NOTHING_CAME_PATTERN="press: refused|hotkey: press refused|capture (start|stop) FAILED|pipeline: (capture too short|nothing heard|nothing left|refused:|rejected:|the recording|the microphone|could not transcribe|stt: |audio: )"
 
+# The size of a session's own virtual X display.
+SPRELO_WINE_SCREEN=1280x1024
+
 # Starts a Wine session inside the build environment and ends it when the
 # shell exits: a copy of the cached prefix of its own and, unless a display is
 # set, a virtual X display of its own, so sessions side by side never share a
 # Wine server; one Wine server stays up for the whole session, brought up by
 # a first program, since without them a program's caller waits on the pipes
 # of a server each program starts.
+#   sprelo_wine_session [--desktop]
+#     --desktop  Wine's windows live in one Wine desktop the size of the
+#                session's own display, which it fills
 sprelo_wine_session() {
+  local desktop=""
+  [[ "${1:-}" != --desktop ]] || desktop=1
   # Beside the cached prefix, so its copy can be made of hard links.
   mkdir -p "$SPRELO_WINDOWS_CACHE/runs"
   sprelo_wine_run="$(mktemp -d "$SPRELO_WINDOWS_CACHE/runs/run.XXXXXX")"
@@ -131,9 +139,12 @@ sprelo_wine_session() {
   for hive in "$sprelo_wine_run"/prefix/*.reg; do
     cp --remove-destination "$SPRELO_WINE_PREFIX/${hive##*/}" "$hive"
   done
+  # The desktop is chosen when the session's first program starts, so the
+  # setting goes into the copy's registry before anything of Wine runs.
+  [[ -z "$desktop" ]] || sprelo_wine_desktop_setting >>"$sprelo_wine_run/prefix/user.reg"
   export WINEPREFIX="$sprelo_wine_run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   if [[ -z "${DISPLAY:-}" ]]; then
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$sprelo_wine_run/display" 2>/dev/null &
+    Xvfb -displayfd 5 -screen 0 "${SPRELO_WINE_SCREEN}x24" -nolisten tcp 5>"$sprelo_wine_run/display" 2>/dev/null &
     sprelo_wine_xvfb=$!
     for _ in $(seq 100); do [[ -s "$sprelo_wine_run/display" ]] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$sprelo_wine_run/display")"
@@ -147,6 +158,15 @@ sprelo_wine_session() {
   # that are not here.
   wine reg add "HKCU\\Software\\Wine\\MediaFoundation" /v DisableGstByteStreamHandler /t REG_DWORD /d 1 /f \
     >/dev/null
+}
+
+# The registry keys, in the form of Wine's user.reg, that put every window
+# into one Wine desktop the size of the display, with a taskbar whose
+# notification area no window can cover.
+sprelo_wine_desktop_setting() {
+  printf '\n[Software\\\\Wine\\\\Explorer]\n"Desktop"="Default"\n'
+  printf '\n[Software\\\\Wine\\\\Explorer\\\\Desktops]\n"Default"="%s"\n' "$SPRELO_WINE_SCREEN"
+  printf '\n[Software\\\\Wine\\\\Explorer\\\\Desktops\\\\Default]\n"EnableShell"=dword:00000001\n'
 }
 
 # Ends the Wine session: its server, its display and its copy of the prefix.

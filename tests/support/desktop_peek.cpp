@@ -3,6 +3,8 @@
 //   desktop_peek edit-text <window class>   the text of the window's first Edit child
 //   desktop_peek clipboard <format>         one clipboard format, by number or registered name
 //   desktop_peek tray-icons                 the number of icons in the notification area
+//   desktop_peek tray-icon-place            where the first of them is on the screen, and whether
+//                                           a window covers its middle: "x y width height shown|covered"
 // It writes what it found to standard output (text as UTF-8, other formats as
 // their raw bytes) and exits with 0, or with 2 when there is nothing to read
 // and 1 on a usage error.
@@ -91,6 +93,18 @@ int tray_icons() {
   return 0;
 }
 
+int tray_icon_place() {
+  const HWND icon = sprelo::testing::wine_tray_icon_after(nullptr);
+  RECT place{};
+  if (icon == nullptr || !GetWindowRect(icon, &place)) return NOTHING_TO_READ;
+  const POINT middle{.x = (place.left + place.right) / 2, .y = (place.top + place.bottom) / 2};
+  const bool shown = WindowFromPoint(middle) == icon;
+  write_utf8(std::to_wstring(place.left) + L" " + std::to_wstring(place.top) + L" " +
+             std::to_wstring(place.right - place.left) + L" " + std::to_wstring(place.bottom - place.top) +
+             (shown ? L" shown" : L" covered"));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -98,5 +112,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"edit-text" && argc == 3) return edit_text(argv[2]);
   if (command == L"clipboard" && argc == 3) return clipboard(argv[2]);
   if (command == L"tray-icons" && argc == 2) return tray_icons();
+  if (command == L"tray-icon-place" && argc == 2) return tray_icon_place();
   return USAGE_ERROR;
 }

@@ -6,12 +6,15 @@
 
 namespace sprelo::testing {
 
-inline int wine_tray_icon_count() {
+// The icon after `previous`, or the first one when it is nullptr; nullptr when there is none.
+inline HWND wine_tray_icon_after(HWND previous) {
   const HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  return tray == nullptr ? nullptr : FindWindowExW(tray, previous, L"__wine_tray_icon", nullptr);
+}
+
+inline int wine_tray_icon_count() {
   int count = 0;
-  for (HWND icon = nullptr; tray != nullptr && (icon = FindWindowExW(tray, icon, L"__wine_tray_icon", nullptr));) {
-    ++count;
-  }
+  for (HWND icon = wine_tray_icon_after(nullptr); icon != nullptr; icon = wine_tray_icon_after(icon)) ++count;
   return count;
 }
 

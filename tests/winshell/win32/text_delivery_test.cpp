@@ -78,6 +78,9 @@ bool bring_to_front(HWND window) {
 
 // Notepad, started for one test and ended with it.
 class Notepad {
+  static constexpr DWORD INPUT_IDLE_WAIT_MS = 30'000;
+  static constexpr UINT MESSAGE_WAIT_MS = 1'000;
+
  public:
   Notepad() {
     STARTUPINFOW startup{};
@@ -85,7 +88,10 @@ class Notepad {
     std::wstring command = L"notepad.exe";
     started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                               &process_) != FALSE;
-    if (started_) eventually([&] { return (window_ = FindWindowW(L"Notepad", nullptr)) != nullptr; });
+    if (!started_) return;
+    // Its start is over once it waits for input: its window and edit are made.
+    WaitForInputIdle(process_.hProcess, INPUT_IDLE_WAIT_MS);
+    eventually([&] { return (window_ = FindWindowW(L"Notepad", nullptr)) != nullptr; });
   }
   ~Notepad() {
     if (!started_) return;
@@ -98,6 +104,23 @@ class Notepad {
   Notepad& operator=(const Notepad&) = delete;
 
   HWND window() const { return window_; }
+
+  // Brings Notepad to the front and waits until its edit holds the keyboard
+  // focus and Notepad has handled what its start and the switch sent it. Keys
+  // sent earlier wait until its start is over (a paste then takes the
+  // clipboard as it is by then), or meet Wine still bringing Notepad's
+  // keyboard state in line with the display's (a chord's Ctrl lost).
+  bool bring_to_front() const {
+    return window_ != nullptr && eventually([&] {
+             SetForegroundWindow(window_);
+             GUITHREADINFO thread{};
+             thread.cbSize = sizeof(thread);
+             return GetForegroundWindow() == window_ && GetGUIThreadInfo(process_.dwThreadId, &thread) &&
+                    thread.hwndFocus != nullptr &&
+                    thread.hwndFocus == FindWindowExW(window_, nullptr, L"Edit", nullptr) &&
+                    SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_BLOCK, MESSAGE_WAIT_MS, nullptr) != 0;
+           });
+  }
 
  private:
   bool started_ = false;
@@ -190,7 +213,7 @@ TEST_F(DeliveryOnTheDesktop, ArabicWithACheckMarkIsPastedIntoNotepadAndTheClipbo
   clipboard->close();
   Notepad notepad;
   ASSERT_NE(notepad.window(), nullptr);
-  ASSERT_TRUE(bring_to_front(notepad.window()));
+  ASSERT_TRUE(notepad.bring_to_front());
   const std::string dictated = "\u202B\u0645\u0631\u062D\u0628\u0627 Sprelo \u2713\u202C";
 
   const auto target = foreground_snapshot(*desktop);

@@ -123,7 +123,7 @@ TEST(AssetTable, ExactLookupHasNoFallBacks) {
   EXPECT_EQ(assets.exact("/manual.html"), ui_file("manual.html"));
   EXPECT_EQ(assets.exact("manual"), std::nullopt);
   EXPECT_EQ(assets.exact("manual.fr.html"), std::nullopt);
-  EXPECT_EQ(assets.entries().size(), 20u);
+  EXPECT_EQ(assets.entries().size(), 22u);
 }
 
 }  // namespace

@@ -23,12 +23,14 @@
 
 #include "core/os/command_line.h"
 #include "core/text/utf16.h"
+#include "tests/support/eventually.h"
 #include "winshell/foreground.h"
 
 namespace sprelo {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::eventually;
 
 std::wstring wide(std::string_view text) {
   const std::u16string units = utf16_from_utf8(text);
@@ -194,17 +196,20 @@ TEST(Win32JobGuard, EndsTheChildrenInTheJobWhenTheProcessIsKilledButNotOneStarte
   Process parent = start_helper(arguments, output);
   CloseHandle(output);
   ASSERT_TRUE(parent.valid());
-  for (int i = 0; i < 200 && !std::filesystem::exists(report); ++i) Sleep(50);
 
-  std::ifstream lines(report);
+  // The report appears whole, by a rename; for a moment after it the renaming
+  // handle can still hold the file, so a first open may fail.
   std::string status;
   DWORD outside_id = 0;
   DWORD inside_id = 0;
-  std::getline(lines, status);
-  lines >> outside_id >> inside_id;
   std::string start_error;
-  std::getline(lines >> std::ws, start_error);
-  lines.close();
+  eventually([&] {
+    std::ifstream lines(report);
+    if (!std::getline(lines, status)) return false;
+    lines >> outside_id >> inside_id;
+    std::getline(lines >> std::ws, start_error);
+    return true;
+  });
   std::filesystem::remove(report);
 
   EXPECT_EQ(status, running_on_wine() ? WINE_JOB_GUARD_LINE : "job: kill-on-close guard installed");

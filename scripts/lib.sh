@@ -160,6 +160,23 @@ sprelo_wine_session() {
     >/dev/null
 }
 
+# Holds the session's Wine desktop open until the session ends (the test
+# build's desktop_keeper), and waits for its notification area. Wine closes a
+# desktop a second after its last program leaves, and a program arriving while
+# it closes can be left on a desktop with no explorer and no notification area.
+sprelo_hold_wine_desktop() {
+  local ready="$sprelo_wine_run/desktop-keeper"
+  wine "$SPRELO_WINDOWS_BUILD/tests/desktop_keeper.exe" >"$ready" 2>/dev/null &
+  local keeper=$!
+  until [[ "$(cat "$ready")" == ready ]]; do
+    if ! kill -0 "$keeper" 2>/dev/null; then
+      echo "the Wine desktop of the test run came up with no notification area within a minute" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 # The registry keys, in the form of Wine's user.reg, that put every window
 # into one Wine desktop the size of the display, with a taskbar whose
 # notification area no window can cover.

@@ -333,26 +333,32 @@ TEST(HttpAgent, AZeroTimeOutIsTheShortestAndNeverNoLimit) {
 }
 
 TEST(HttpAgent, FailsWithTheHeadWhenTheBodyBreaks) {
+  // The head must arrive within the time-out, also on a loaded machine: a
+  // server that drops the connection ends the exchange long before it, and
+  // the stalled one has seconds to send its head first.
+  constexpr std::uint64_t DROPPED_TIMEOUT_MS = 60'000;
+  constexpr std::uint64_t STALLED_TIMEOUT_MS = 3'000;
   const struct {
     const char* what;
+    std::uint64_t timeout_ms;
     RawHttpServer::Script script;
   } cases[] = {
-      {"dropped", [](RawConnection& c) {
+      {"dropped", DROPPED_TIMEOUT_MS, [](RawConnection& c) {
          c.read_request();
          c.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
        }},
-      {"stalled", [](RawConnection& c) {
+      {"stalled", STALLED_TIMEOUT_MS, [](RawConnection& c) {
          c.read_request();
          c.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
          c.stall();
        }},
-      {"chunk cut short", [](RawConnection& c) {
+      {"chunk cut short", DROPPED_TIMEOUT_MS, [](RawConnection& c) {
          c.read_request();
          c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n20\r\nonly ten b");
        }},
   };
-  const HttpAgent agent(SHORT_TIMEOUT_MS, 10);
   for (const auto& c : cases) {
+    const HttpAgent agent(c.timeout_ms, 10);
     RawHttpServer server(c.script);
     auto answer = agent.send({.url = server.url("/")});
     ASSERT_FALSE(answer.has_value()) << c.what;

@@ -155,31 +155,38 @@ TEST(ChatViaEndpoint, PostsToTheSamePathWhateverTrailingSlashesTheBaseUrlKept) {
 
 TEST(ChatViaEndpoint, EndsAsUnreachableOrProtocolWhenTheExchangeBreaks) {
   const std::string unfinished_ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"choices\":";
+  // A server that closes the connection ends the exchange long before its
+  // bound; one that stalls after its head gives a loaded machine seconds to
+  // send that head first.
+  constexpr std::uint64_t CLOSED_TIMEOUT_MS = 60'000;
+  constexpr std::uint64_t STALLED_TIMEOUT_MS = 3'000;
   const struct {
     const char* what;
+    std::uint64_t timeout_ms;
     RawHttpServer::Script script;
     ChatOutcome outcome;
   } cases[] = {
-      {"closed before the head", [](RawConnection& c) { c.read_request(); }, ChatOutcome::unreachable()},
-      {"no answer in time",
+      {"closed before the head", CLOSED_TIMEOUT_MS, [](RawConnection& c) { c.read_request(); },
+       ChatOutcome::unreachable()},
+      {"no answer in time", SHORT_TIMEOUT_MS,
        [](RawConnection& c) {
          c.read_request();
          c.stall();
        },
        ChatOutcome::unreachable()},
-      {"body cut short", [&](RawConnection& c) {
+      {"body cut short", CLOSED_TIMEOUT_MS, [&](RawConnection& c) {
          c.read_request();
          c.send(unfinished_ok);
        },
        ChatOutcome::protocol()},
-      {"body stalled", [&](RawConnection& c) {
+      {"body stalled", STALLED_TIMEOUT_MS, [&](RawConnection& c) {
          c.read_request();
          c.send(unfinished_ok);
          c.stall();
        },
        ChatOutcome::protocol()},
       // The body of a refusal is not waited for.
-      {"401 with a stalled body", [](RawConnection& c) {
+      {"401 with a stalled body", STALLED_TIMEOUT_MS, [](RawConnection& c) {
          c.read_request();
          c.send("HTTP/1.1 401 Unauthorized\r\nContent-Length: 100\r\n\r\n{");
          c.stall();
@@ -188,7 +195,7 @@ TEST(ChatViaEndpoint, EndsAsUnreachableOrProtocolWhenTheExchangeBreaks) {
   };
   for (const auto& c : cases) {
     RawHttpServer server(c.script);
-    EXPECT_EQ(chat(client_for(server.url(), "sk-test", false, SHORT_TIMEOUT_MS)), c.outcome) << c.what;
+    EXPECT_EQ(chat(client_for(server.url(), "sk-test", false, c.timeout_ms)), c.outcome) << c.what;
   }
 
   std::uint16_t closed_port;

@@ -113,6 +113,12 @@ sprelo_no_arguments() {
 # dictation cycle logs its end.
 SPRELO_NOTHING_CAME_PATTERN="press: refused|hotkey: press refused|capture (start|stop) FAILED|pipeline: (capture too short|nothing heard|nothing left|refused:|rejected:|the recording|the microphone|could not transcribe|stt: |audio: )"
 
+# With the local model chosen, the hotkey goes live only after the program's
+# own bounded wait for its server: up to 90 s for its health, then three
+# requests of up to 30 s each (the prompt's token count, and the warm-up's
+# count and answer).
+SPRELO_LOCAL_SERVER_START_SECONDS=180
+
 # The size of a session's own virtual X display.
 SPRELO_WINE_SCREEN=1280x1024
 

@@ -119,6 +119,10 @@ SPRELO_NOTHING_CAME_PATTERN="press: refused|hotkey: press refused|capture (start
 # count and answer).
 SPRELO_LOCAL_SERVER_START_SECONDS=180
 
+# The longest wait for the Wine desktop of a test run: the keeper's own minute
+# for the notification area, and Wine's start on a loaded machine before it.
+SPRELO_WINE_DESKTOP_SECONDS=180
+
 # The size of a session's own virtual X display.
 SPRELO_WINE_SCREEN=1280x1024
 
@@ -170,13 +174,26 @@ sprelo_wine_session() {
 # build's desktop_keeper), and waits for its notification area. Wine closes a
 # desktop a second after its last program leaves, and a program arriving while
 # it closes can be left on a desktop with no explorer and no notification area.
+# The keeper gives up after a minute without a notification area; the wait
+# here has its own bound, for a Wine that stalls before the keeper runs.
 sprelo_hold_wine_desktop() {
-  local ready="$sprelo_wine_run/desktop-keeper"
-  wine "$SPRELO_WINDOWS_BUILD/tests/desktop_keeper.exe" >"$ready" 2>/dev/null &
+  local ready="$sprelo_wine_run/desktop-keeper" errors="$sprelo_wine_run/desktop-keeper.errors"
+  local deadline=$((SECONDS + SPRELO_WINE_DESKTOP_SECONDS)) why="" ended=0
+  wine "$SPRELO_WINDOWS_BUILD/tests/desktop_keeper.exe" >"$ready" 2>"$errors" &
   local keeper=$!
-  until [[ "$(cat "$ready")" == ready ]]; do
+  until [[ -f "$ready" && "$(<"$ready")" == ready ]]; do
     if ! kill -0 "$keeper" 2>/dev/null; then
-      echo "the Wine desktop of the test run came up with no notification area within a minute" >&2
+      wait "$keeper" || ended=$?
+      why="its keeper ended with exit status $ended"
+      # The keeper's own way of saying so, where Wine said nothing.
+      (( ended != 1 )) || [[ -s "$errors" ]] || why="no notification area came within a minute"
+    elif (( SECONDS >= deadline )); then
+      kill "$keeper" 2>/dev/null
+      why="it was not ready within $SPRELO_WINE_DESKTOP_SECONDS s"
+    fi
+    if [[ -n "$why" ]]; then
+      echo "the Wine desktop of the test run did not come up: $why" >&2
+      [[ ! -s "$errors" ]] || sed 's/^/  wine: /' "$errors" | tail -n 5 >&2
       return 1
     fi
     sleep 0.1

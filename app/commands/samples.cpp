@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "core/cleanup/rules.h"
 #include "core/cleanup/wer.h"
 #include "core/engine/thread_count.h"
 #include "core/models/catalog.h"
 #include "core/models/resolution.h"
+#include "core/os/os.h"
 #include "core/speech/audio.h"
 #include "core/speech/stt.h"
 #include "core/speech/wav.h"
@@ -71,11 +71,9 @@ void add_candidate(std::vector<std::filesystem::path>& candidates, const std::fi
   }
 }
 
-int decode_threads() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return static_cast<int>(
-      stt_thread_count(std::nullopt, processors == 0 ? std::nullopt : std::optional<std::uint32_t>(processors)));
-}
+// The processors this process may run on, as the runtime counts them: the
+// system's whole count would overrun a process held to fewer.
+int decode_threads() { return static_cast<int>(stt_thread_count(std::nullopt, available_logical_processors())); }
 
 }  // namespace
 

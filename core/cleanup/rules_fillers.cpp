@@ -82,6 +82,8 @@ struct FillerWords {
   std::span<const std::string_view> words;
   std::span<const std::string> folded;
   bool marks_spoken;
+  // Only hesitations go: the fillers that are words of their own stay.
+  bool hesitations_only = false;
 };
 
 // The mark the spoken phrase at `at` will become, judged with the word before
@@ -133,7 +135,8 @@ bool is_set_off(const FillerWords& text, std::size_t at, std::size_t length) {
 
 // A filler that may go at `at`: always a hesitation, or a word of its own set off as one.
 bool may_drop_filler(const FillerWords& text, std::string_view filler, std::size_t at) {
-  return !table_holds(SET_OFF_ONLY_FILLERS, filler) || is_set_off(text, at, phrase_word_count(filler));
+  if (!table_holds(SET_OFF_ONLY_FILLERS, filler)) return true;
+  return !text.hesitations_only && is_set_off(text, at, phrase_word_count(filler));
 }
 
 // The number of words of the filler that goes at `at`; 0 when none goes there.
@@ -194,24 +197,38 @@ std::size_t drop_filler(const FillerWords& text, std::size_t at, std::size_t len
   return table_holds(SETTING_OFF_MARKS, spoken->mark) ? after + spoken->words : after;
 }
 
+// The words left once the fillers are gone, marks as words of their own.
+std::vector<std::string_view> words_without_fillers(const FillerWords& text) {
+  std::vector<std::string_view> out;
+  out.reserve(text.words.size());
+  for (std::size_t i = 0; i < text.words.size();) {
+    if (const auto length = filler_length_at(text, i); length > 0) {
+      i = drop_filler(text, i, length, out);
+    } else {
+      out.push_back(text.words[i]);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool holds_a_word(std::span<const std::string_view> words) {
+  return std::ranges::any_of(words, [](std::string_view word) { return !fold_to_lowercase_alnum(word).empty(); });
+}
+
 }  // namespace
 
 std::string remove_fillers(std::string_view text, bool spoken_punctuation_follows) {
   const auto words = split_words(text);
   const auto folded = fold_words(words);
-  const FillerWords filler_words{words, folded, spoken_punctuation_follows};
-  std::vector<std::string_view> out;
-  out.reserve(words.size());
-  for (std::size_t i = 0; i < words.size();) {
-    if (const auto length = filler_length_at(filler_words, i); length > 0) {
-      i = drop_filler(filler_words, i, length, out);
-    } else {
-      out.push_back(words[i]);
-      ++i;
-    }
-  }
-  const bool a_word_left = std::ranges::any_of(out, [](std::string_view word) { return !fold_to_lowercase_alnum(word).empty(); });
-  return a_word_left ? join_with_spaces(out) : std::string(text);
+  FillerWords filler_words{words, folded, spoken_punctuation_follows};
+  if (const auto kept = words_without_fillers(filler_words); holds_a_word(kept)) return join_with_spaces(kept);
+  // Nothing but fillers: the words of their own among them were what was
+  // meant ("sorry."), hesitations alone never are.
+  filler_words.hesitations_only = true;
+  const auto kept = words_without_fillers(filler_words);
+  if (holds_a_word(kept)) return join_with_spaces(kept);
+  return holds_a_word(words) ? std::string() : std::string(text);
 }
 
 std::string spoken_punctuation_to_marks(std::string_view text) {

@@ -13,8 +13,9 @@ namespace sprelo {
 // before it and the mark after it along, but leaves a mark that closes the
 // sentence on the word before ("thanks, sorry." gives "thanks ."). When
 // `spoken_punctuation_follows`, a spoken mark ("comma", "full stop") counts as
-// the mark it will become: "pm comma sorry comma 5" gives "pm 5". A text of
-// fillers alone stays whole ("sorry." is what was meant), so nothing said vanishes.
+// the mark it will become: "pm comma sorry comma 5" gives "pm 5". In a text
+// of fillers alone the words of their own stay ("um, sorry." gives "sorry."),
+// and one of hesitations alone ("um, uh.") gives the empty text.
 std::string remove_fillers(std::string_view text, bool spoken_punctuation_follows);
 
 // "hello comma how are you question mark" gives "hello , how are you ?"; each

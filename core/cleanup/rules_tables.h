@@ -68,8 +68,9 @@ inline constexpr std::array<std::string_view, 14> NOT_A_RATE_AFTER_PER = {
     "the", "a", "an", "this", "that", "these", "those", "my", "your", "his", "her", "its", "our", "their",
 };
 
-// The word between two numbers that makes them a range: "from 9.30 to 11.45".
-inline constexpr std::string_view RANGE_WORD = "to";
+// The words between two numbers that make them a range: "from 9.30 to 11.45",
+// "from 9.30 until 11.45".
+inline constexpr std::array<std::string_view, 3> RANGE_WORDS = {"to", "until", "till"};
 
 // Words a corrected date may drop with it: "on Monday, no, on Tuesday".
 inline constexpr std::array<std::string_view, 8> CONNECTING_WORDS = {"the", "for", "in", "on", "at", "by", "of", "to"};

@@ -83,11 +83,17 @@ bool ends_with_any(std::string_view text, std::span<const std::string_view> suff
   return std::ranges::any_of(suffixes, [&](std::string_view suffix) { return text.ends_with(suffix); });
 }
 
+bool ends_sentence(std::string_view word) {
+  return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
+}
+
 // "per" before a unit or count ("per kilo", "per person", "per 100") is a
-// rate; before an article or a possessive ("per the invite") it is not.
-bool rate_per_at(std::span<const std::string> folded, std::size_t at) {
-  return folded[at] == PER_WORD && at + 1 < folded.size() && !folded[at + 1].empty() &&
-         !table_holds(NOT_A_RATE_AFTER_PER, folded[at + 1]);
+// rate, and so is a "per" with no word after it ("sold at 2.50 per."); before
+// an article or a possessive ("per the invite") it is not.
+bool rate_per_at(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t at) {
+  if (folded[at] != PER_WORD) return false;
+  if (at + 1 == folded.size() || ends_sentence(words[at])) return true;
+  return !folded[at + 1].empty() && !table_holds(NOT_A_RATE_AFTER_PER, folded[at + 1]);
 }
 
 // The word at `at` makes the number before it an amount: a percent sign or
@@ -97,7 +103,7 @@ bool amount_word_at(std::span<const std::string_view> words, std::span<const std
   if (at >= words.size()) return false;
   if (starts_with_any(words[at], PERCENT_SIGNS) || starts_with_any(words[at], CURRENCY_SIGNS)) return true;
   if (first_matching_phrase(PERCENT_WORDS, folded, at) || table_holds(CURRENCY_WORDS, folded[at]) ||
-      table_holds(PRICE_WORDS, folded[at]) || rate_per_at(folded, at)) {
+      table_holds(PRICE_WORDS, folded[at]) || rate_per_at(words, folded, at)) {
     return true;
   }
   const auto word = words[at];
@@ -174,10 +180,6 @@ bool same_kind_folded(std::string_view first, std::string_view second) {
   return false;
 }
 
-bool ends_sentence(std::string_view word) {
-  return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
-}
-
 // The word at `i` as a clock time by its own neighbours, or none.
 std::optional<std::string> time_of_word(std::span<const std::string_view> words, std::span<const std::string> folded,
                                         std::size_t i) {
@@ -200,10 +202,12 @@ std::optional<std::string_view> after_dotted_number(std::string_view word) {
   return word.substr(whole.size() + 1 + fraction.size());
 }
 
-// "12.50 to 11.75": a dotted number right before "to" and a second dotted number.
+// "12.50 to 11.75": a dotted number right before "to" (or "until", "till") and
+// a second dotted number.
 bool is_range_start(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t i) {
   const auto after_first = after_dotted_number(words[i]);
-  return after_first && after_first->empty() && folded[i + 1] == RANGE_WORD && after_dotted_number(words[i + 2]);
+  return after_first && after_first->empty() && table_holds(RANGE_WORDS, folded[i + 1]) &&
+         after_dotted_number(words[i + 2]);
 }
 
 // The two ends of a range are read together: where either would be a time,

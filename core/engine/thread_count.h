@@ -10,8 +10,8 @@ namespace sprelo {
 
 // The stt_threads setting when it is at least 1 (a smaller value counts as
 // unset: whisper cannot decode on fewer than one thread); otherwise half the
-// logical processors, rounded down and kept within 4..12, and 4 when the
-// system cannot tell how many there are.
+// logical processors, rounded down and kept within 4..12 but never above the
+// processors there are, and 4 when the system cannot tell how many there are.
 std::uint32_t stt_thread_count(std::optional<std::int32_t> stt_threads,
                                std::optional<std::uint32_t> logical_processors);
 

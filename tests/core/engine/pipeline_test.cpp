@@ -358,6 +358,7 @@ TEST(RunCleanup, UsesTheModelOnlyWhereItIsWantedAndKeptWithinTheGuardrails) {
       {"no back end", "um so the meeting is at noon", CleanupLevel::LocalLlm, false, {}, true,
        "So the meeting is at noon", "unavailable", 0},
       {"nothing left for the model", "...", CleanupLevel::Byo, true, {}, true, "", "rules", 0},
+      {"hesitations alone leave nothing", "um, uh.", CleanupLevel::Byo, true, {}, true, "", "rules", 0},
       {"a repair", "so the meeting is at noon tomorrow", CleanupLevel::Byo, true,
        chat("So the meeting is at noon tomorrow."), true, "So the meeting is at noon tomorrow.", "enhanced", 1},
       {"a refusal", "so the meeting is at noon tomorrow", CleanupLevel::LocalLlm, true,

@@ -1,13 +1,15 @@
 // How the settings page reads in each interface language: a translated key
-// name in the page's direction, sizes and paths left to right, a sample's
-// words alone in the sample's language, the French and Spanish marks with the
-// spaces that keep them on their line; and a picture of every section in
-// every interface language at the window's two usual sizes.
+// name in the page's direction, sizes and paths left to right, a long path
+// broken inside its box, a sample's words alone in the sample's language, the
+// French and Spanish marks with the spaces that keep them on their line; and a
+// picture of every section in every interface language at the window's two
+// usual sizes.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { Host, SETTINGS_VIEW, screenshot, until } from './lib/host.mjs';
-import { readsIn, section } from './lib/cards.mjs';
+import { linkSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
+import { Host, PAGE_HOST, SETTINGS_VIEW, screenshot, until } from './lib/host.mjs';
+import { readsIn, section, shoot } from './lib/cards.mjs';
 
 const table = (code) => JSON.parse(readFileSync(new URL(`../../ui/i18n/${code}.json`, import.meta.url), 'utf8'));
 
@@ -45,6 +47,78 @@ test('a translated key name reads in the page\'s direction, sizes and paths left
     await shows('#ab-log-path', info.log_path, 'ltr');
     assert.deepEqual(page.problems, [], code);
     await page.close();
+  }
+});
+
+// How the element `selector` holds its text and `path` within it: the lines
+// of its text that run outside its box, the words other than the path that
+// are split over two lines, how many lines the path takes, and whether the
+// section column has to scroll sideways.
+function holding(page, selector, path) {
+  return page.$eval(selector, (element, wanted) => {
+    const box = element.getBoundingClientRect();
+    const rangeOf = (node, from, to) => {
+      const range = document.createRange();
+      range.setStart(node, from);
+      range.setEnd(node, to);
+      return range;
+    };
+    const linesOf = (range) => new Set([...range.getClientRects()].map((line) => Math.round(line.top))).size;
+    const runsOut = (range) => [...range.getClientRects()].filter((line) => line.left < box.left - 0.5 || line.right > box.right + 0.5);
+    const outside = [];
+    const split = [];
+    let pathLines = 0;
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      outside.push(...runsOut(rangeOf(node, 0, node.data.length)).map((line) => `${Math.round(line.left)}..${Math.round(line.right)}`));
+      const at = node.data.indexOf(wanted);
+      if (at >= 0) pathLines = linesOf(rangeOf(node, at, at + wanted.length));
+      // A word may end a line at a space or after a hyphen, and nowhere else.
+      for (const word of node.data.matchAll(/[^\s-]+-?/g)) {
+        const end = word.index + word[0].length;
+        if (at >= 0 && word.index < at + wanted.length && end > at) continue;
+        if (linesOf(rangeOf(node, word.index, end)) > 1) split.push(word[0]);
+      }
+    }
+    const main = document.getElementById('main');
+    return { outside, split, pathLines, sideways: main.scrollWidth > main.clientWidth };
+  }, path);
+}
+
+test('a long path breaks inside the clean-up notice and the About rows, the words around it whole, in every interface language', async () => {
+  // The page host run from a folder at the end of a long path with no space
+  // to break at, as from a deep build folder or a user's Downloads folder, with
+  // its data directory there too: the clean-up notice names the local model
+  // server that would sit beside the program.
+  const folder = mkdtempSync(join(dirname(PAGE_HOST), 'SpreloUnzippedFromTheDownloadsFolderOfAUserWithALongAccountName'));
+  const program = join(folder, basename(PAGE_HOST));
+  linkSync(PAGE_HOST, program);
+  try {
+    for (const code of ['en', 'es', 'fr', 'ar']) {
+      // Started in the language, so that the native side words the notice in it.
+      const deep = await Host.start({ ...START, ui_language: code }, { program, dataIn: folder });
+      try {
+        const page = await deep.open({ width: 760, height: 600 });
+        const info = await page.evaluate(() => window.sprelo.invoke('get_app_info'));
+        const notice = info.local_cleanup_unavailable;
+        assert.equal(notice.startsWith('Smart-fix is not available'), code === 'en', notice);
+        const server = notice.match(/\u2066([^\u2069]*)\u2069/)[1];
+        for (const [name, selector, path] of [
+          ['cleanup', '#cleanup-unavailable', server], ['about', '#ab-data', info.data_dir], ['about', '#ab-log-path', info.log_path],
+        ]) {
+          await section(page, name);
+          const held = await holding(page, selector, path);
+          assert.deepEqual({ ...held, pathLines: held.pathLines > 1 }, { outside: [], split: [], pathLines: true, sideways: false },
+            `${code} ${selector}: ${JSON.stringify(held)}`);
+          await shoot(page, `long-path-${code}-${selector.slice(1)}`, selector);
+        }
+        assert.deepEqual(page.problems, [], code);
+      } finally {
+        await deep.close();
+      }
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
   }
 });
 

@@ -10,7 +10,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const PAGE_HOST = process.env.SPRELO_PAGE_HOST;
+export const PAGE_HOST = process.env.SPRELO_PAGE_HOST;
 const CHROMIUM = process.env.SPRELO_CHROMIUM ?? '/usr/bin/chromium';
 // Screenshots are kept beside the build for a person to look at.
 export const ARTIFACTS = process.env.SPRELO_ARTIFACTS ?? fileURLToPath(new URL('../../../build/test/artifacts/web/', import.meta.url));
@@ -49,16 +49,17 @@ export class Host {
   // Starts the page host over a fresh data directory holding `settings`
   // (none: no settings file), with the host's options `args`, and opens the
   // browser; `stderr` is where the host's standard error goes ('ignore' drops
-  // a speech engine's chatter).
-  static async start(settings, { args = [], files = {}, stderr = 'inherit' } = {}) {
+  // a speech engine's chatter). `program` is a copy of the page host program
+  // to run instead, and `dataIn` the folder the data directory is made in.
+  static async start(settings, { args = [], files = {}, stderr = 'inherit', program = PAGE_HOST, dataIn = tmpdir() } = {}) {
     assert.ok(PAGE_HOST, 'SPRELO_PAGE_HOST names the page host program');
     const host = new Host();
-    host.dataDir = mkdtempSync(join(tmpdir(), 'sprelo-web-'));
+    host.dataDir = mkdtempSync(join(dataIn, 'sprelo-web-'));
     if (settings) host.writeSettings(settings);
     for (const [path, bytes] of Object.entries(files)) host.writeFile(path, bytes);
     host.lines = [];
     host.waiters = [];
-    host.process = spawn(PAGE_HOST, [host.dataDir, ...args], { stdio: ['pipe', 'pipe', stderr] });
+    host.process = spawn(program, [host.dataDir, ...args], { stdio: ['pipe', 'pipe', stderr] });
     createInterface({ input: host.process.stdout }).on('line', (line) => {
       host.lines.push(line);
       for (const waiter of [...host.waiters]) {

@@ -7,7 +7,7 @@
 
 import { $, invoke, listen, t, bdi, fill } from './settings/common.js';
 import {
-  current, appInfo, downloads, readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, runStatusFix,
+  current, appInfo, downloads, readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, wireStatusLine,
   paintBlock, blocksOf
 } from './settings/state.js';
 import { showSection, showOutcome, renderMeta, wireFrame } from './settings/frame.js';
@@ -27,7 +27,7 @@ import {
   loadCleanupCard, wireCleanup, loadDictionary, dictRender
 } from './settings/preferences.js';
 import { loadHistory, vnFill, vnWrite, wireHistory, loadAbout, renderOssToggle, wireAbout } from './settings/history.js';
-import { renderLanguageControls, setUiLanguage, globeClose, wireGlobe } from './settings/language.js';
+import { renderLanguageControls, globeClose, wireGlobe } from './settings/language.js';
 
 let i18nReady = false;
 let loadedOnce = false;
@@ -74,11 +74,10 @@ async function load() {
   // 16-17. The meta line and the model-list toggle.
   renderMeta();
   renderMmToggle();
-  // 18. The status line, then its click and its poll, once per page load.
+  // 18. The status line, then its poll, once per page load.
   await refreshStatusLine();
   if (!loadedOnce) {
     loadedOnce = true;
-    $('status-line').addEventListener('click', () => runStatusFix(showSection));
     setInterval(refreshStatusLine, 2000);
   }
 }
@@ -185,6 +184,7 @@ function wireSections() {
     dictEntries: () => dictEntries,
     pairSaved,
   });
+  wireStatusLine({ showSection });
   wireFirstRun({
     showSection, reload: loadOrSay, pairNames, fillLangPicker, refreshModelsIfOpen,
     capturing: () => capturing, beginCapture, endCapture,
@@ -194,7 +194,7 @@ function wireSections() {
   wireEndpoints();
   wireSelfTest();
   wireHotkey({ guideActive: () => firstRunActive, guideCaptureLine: frCaptureLine, guideRepaint: frRepaint });
-  wireAppearance({ setUiLanguage });
+  wireAppearance();
   wireCleanup();
   wireHistory({ showSection, showOutcome });
   wireAbout();

@@ -9,12 +9,12 @@ let section = 'languages';
 // `leftModel` (the Model section is no longer on screen), `dictEntries` (the
 // custom words Save writes with the record) and `pairSaved` (what a saved
 // record changes for the dictation languages).
-let sections = null;
+let peers = null;
 
 // Shows a section; with none, the one last shown.
 function showSection(name = section) {
   section = name;
-  if (name !== 'model') sections.leftModel();
+  if (name !== 'model') peers.leftModel();
   for (const item of document.querySelectorAll('#nav [data-go]')) item.classList.toggle('on', item.dataset.go === name);
   for (const card of document.querySelectorAll('[data-sec]')) card.hidden = card.dataset.sec !== name;
   $('main').scrollTop = 0;
@@ -23,7 +23,7 @@ function showSection(name = section) {
 async function save() {
   $('save').disabled = true;
   try {
-    await invoke('save_dictionary', { dict: { entries: sections.dictEntries() } });
+    await invoke('save_dictionary', { dict: { entries: peers.dictEntries() } });
     showOutcome(await saveSettings(current));
   } catch (err) {
     showStatus(fill(t('save.failed', "Couldn't save: {err}"), { err: bdi(err) }), 'err');
@@ -38,7 +38,7 @@ function showOutcome(outcome) {
     return;
   }
   $('restart-notice').classList.toggle('show', outcome.needs_restart);
-  sections.pairSaved(outcome);
+  peers.pairSaved(outcome);
   if (outcome.needs_restart) showStatus(t('save.restart', 'Saved. Restart to apply'), 'ok');
   else if (outcome.applied_live) showStatus(t('save.live', 'Saved and applied'), 'ok');
   else showStatus(t('save.done', 'Saved'), 'ok');
@@ -49,7 +49,7 @@ function renderMeta() {
 }
 
 function wireFrame(given) {
-  sections = given;
+  peers = given;
   for (const item of document.querySelectorAll('#nav [data-go]')) {
     item.addEventListener('click', (event) => {
       event.preventDefault();

@@ -66,6 +66,8 @@ function globeClose(refocus) {
 
 function wireGlobe(given) {
   peers = given;
+  // The Appearance card's interface-language select switches as the menu does.
+  $('ui-language').addEventListener('change', () => setUiLanguage($('ui-language').value));
   $('globe').addEventListener('click', () => {
     if ($('globe-menu').hidden) globeOpen();
     else globeClose(true);
@@ -99,4 +101,4 @@ function wireGlobe(given) {
   }
 }
 
-export { renderLanguageControls, setUiLanguage, globeClose, wireGlobe };
+export { renderLanguageControls, globeClose, wireGlobe };

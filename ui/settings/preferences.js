@@ -172,14 +172,12 @@ function loadAppearanceCard() {
   renderPillNote();
 }
 
-// `setUiLanguage` is the interface-language switch, handed in by app.js.
-function wireAppearance({ setUiLanguage }) {
+function wireAppearance() {
   $('theme').addEventListener('change', () => {
     current.theme = $('theme').value;
     applyThemeAttr(current.theme);
     saveSettings(current).catch(() => {});
   });
-  $('ui-language').addEventListener('change', () => setUiLanguage($('ui-language').value));
   $('pill-shows').addEventListener('change', () => {
     current.pill.shows = $('pill-shows').value;
     renderPillNote();

@@ -12,6 +12,9 @@ let current = null; // the Settings record being edited
 let stored = null; // the record as the page last knew it on disk (tray changes are told against it)
 let appInfo = null;
 let statusFix = null;
+// The frame's `showSection`, handed in by app.js when it wires the status
+// line: a fix can open a section of the page.
+let peers = null;
 // Download registry: model id -> { origin, file, bytes, select, last }.
 const downloads = new Map();
 
@@ -118,16 +121,21 @@ async function refreshStatusLine() {
   line.disabled = Boolean(report.ready);
 }
 
-// Follows the status line's fix; `showSection` opens a section of the page.
-async function runStatusFix(showSection) {
+// Follows the status line's fix.
+async function runStatusFix() {
   const permission = {
     allow_microphone: 'microphone',
     turn_on_typing: 'accessibility',
     allow_hotkey: 'input_monitoring',
   }[statusFix];
-  if (statusFix === 'download_model' || statusFix === 'change_model') showSection('model');
+  if (statusFix === 'download_model' || statusFix === 'change_model') peers.showSection('model');
   else if (permission) await invoke('request_mac_permission', { kind: permission, pane: true }).catch(() => {});
   await refreshStatusLine();
+}
+
+function wireStatusLine(given) {
+  peers = given;
+  $('status-line').addEventListener('click', runStatusFix);
 }
 
 // ───────────────────────── Downloads: texts and progress blocks ─────────────────────────
@@ -159,6 +167,6 @@ const blocksOf = (id) => [...document.querySelectorAll('.dlprog')].filter((block
 
 export {
   current, appInfo, downloads, vkLabel, hotkeyText, markDirty, showStatus, readSettings, saveSettings,
-  readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, runStatusFix, progressText, paintBlock, progressBlock,
-  blocksOf
+  readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, wireStatusLine, progressText, paintBlock,
+  progressBlock, blocksOf
 };

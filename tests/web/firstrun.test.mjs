@@ -288,15 +288,22 @@ test('the guide reads a translated key name in the page\'s direction and a size 
   }
 });
 
-test('the guide writes a language\'s name inside a sentence as the interface language does, its menus keep their labels', async () => {
+test('the guide writes a language\'s name inside a sentence as the interface language does, with its capital where it opens one, its menus keep their labels', async () => {
   host = await Host.start({ ...FIRST_RUN_SETTINGS, ...PAIR });
-  const names = { es: ['español', 'urdu'], fr: ['espagnol', 'ourdou'], ar: ['الإسبانية', 'الأردية'] };
-  for (const [code, [primary, secondary]] of Object.entries(names)) {
+  // The names inside a sentence, and the pair as step 1's note opens its sentence with it.
+  const names = {
+    es: ['español', 'urdu', 'Español y urdu'],
+    fr: ['espagnol', 'ourdou', 'Espagnol et ourdou'],
+    ar: ['الإسبانية', 'الأردية', 'الإسبانية والأردية'],
+  };
+  for (const [code, [primary, secondary, opening]] of Object.entries(names)) {
     host.writeSettings({ ...FIRST_RUN_SETTINGS, ...PAIR, ui_language: code });
     const words = table(code);
     const keys = words['key.ctrl_right'];
     const page = await openAtStep4();
     const filled = (key, values) => Object.entries(values).reduce((text, [name, value]) => text.replace(`{${name}}`, value), words[key]);
+    const two = new Intl.PluralRules(code).select(2);
+    assert.equal(await text(page, '#fr-lang-note'), filled(`fr.lang_note.multi.${two}`, { langs: opening }), code);
     assert.equal(await text(page, '#fr-try-prompt'), filled('fr.try.prompt', { keys, lang: primary }), code);
     host.emit('try-it-result', { text: 'hola', language: 'ES' });
     await page.waitForFunction(() => document.getElementById('fr-try-said').textContent !== '');

@@ -52,6 +52,23 @@ function langInSentence(name) {
   return NAMES_IN_LOWER_CASE.has(I18N.active) ? shown.toLocaleLowerCase(I18N.active) : shown;
 }
 
+// Whether placeholder `key` opens a sentence of a translated template: at its
+// start, or after the mark that ends the sentence before it (a Spanish
+// question or exclamation opens with its own mark).
+function opensSentence(template, key) {
+  const at = template.indexOf(`{${key}}`);
+  return at >= 0 && /(?:^|[.!?…؟]\s+)[¿¡]?$/u.test(template.slice(0, at));
+}
+
+// Names written as inside a sentence (one, or a list of them) for placeholder
+// `key` of a translated template: where the placeholder opens a sentence, its
+// first letter takes the capital by the interface language's rules.
+function namesAt(template, key, names) {
+  if (!opensSentence(template, key)) return names;
+  const [first] = new Intl.Segmenter(I18N.active, { granularity: 'grapheme' }).segment(names);
+  return first ? first.segment.toLocaleUpperCase(I18N.active) + names.slice(first.segment.length) : names;
+}
+
 function andList(items) {
   const kept = items.filter((item) => item);
   if (kept.length === 0) return '';
@@ -123,6 +140,6 @@ function setStatus(element, content, kind) {
 }
 
 export {
-  $, invoke, listen, t, tn, el, MB, LANGS, CODE_NAME, langName, langInSentence, langOptionLabel, andList, urduLang,
-  thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
+  $, invoke, listen, t, tn, el, MB, LANGS, CODE_NAME, langName, langInSentence, namesAt, langOptionLabel, andList,
+  urduLang, thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
 };

@@ -2,7 +2,7 @@
 // dictation, each choice saved at once.
 
 import {
-  $, invoke, t, tn, MB, langInSentence, andList, urduLang, thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
+  $, invoke, t, tn, MB, langInSentence, namesAt, andList, urduLang, thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
 } from './common.js';
 import { current, downloads, hotkeyText, saveSettings, progressText } from './state.js';
 
@@ -64,12 +64,14 @@ function renderFirstRunLangs() {
   peers.fillLangPicker($('fr-primary'), current.primary_language, current.secondary_language, false);
   peers.fillLangPicker($('fr-secondary'), current.secondary_language, current.primary_language, true);
   const others = peers.pairNames().filter((name) => name !== 'English');
-  $('fr-lang-note').textContent = others.length
-    ? tn('fr.lang_note.multi', others.length,
+  if (others.length) {
+    const note = tn('fr.lang_note.multi', others.length,
       '{langs} needs a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.',
-      '{langs} need a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.',
-      { langs: andList(others.map(langInSentence)) })
-    : t('fr.lang_note.english', 'English only, so Sprelo can use a smaller and faster model.');
+      '{langs} need a multilingual model, which is a larger download than the English-only one. That is what step 2 recommends.');
+    $('fr-lang-note').replaceChildren(fill(note, { langs: namesAt(note, 'langs', andList(others.map(langInSentence))) }));
+  } else {
+    $('fr-lang-note').textContent = t('fr.lang_note.english', 'English only, so Sprelo can use a smaller and faster model.');
+  }
   if (frStep === 4) renderTryPrompt();
 }
 
@@ -227,8 +229,9 @@ function onHotkeyTestFired() {
 }
 
 function renderTryPrompt() {
-  $('fr-try-prompt').replaceChildren(fill(t('fr.try.prompt', 'Hold {keys}, say a sentence, then let go. Your words appear in the box below, in {lang}.'), {
-    keys: inPageDir(hotkeyText()), lang: langInSentence(current.primary_language),
+  const prompt = t('fr.try.prompt', 'Hold {keys}, say a sentence, then let go. Your words appear in the box below, in {lang}.');
+  $('fr-try-prompt').replaceChildren(fill(prompt, {
+    keys: inPageDir(hotkeyText()), lang: namesAt(prompt, 'lang', langInSentence(current.primary_language)),
   }));
 }
 
@@ -243,11 +246,14 @@ function onTryItResult(payload) {
   const primary = langInSentence(current.primary_language);
   if (!text) said.textContent = t('fr.try.nothing', 'Nothing came back. Say a few words, a little louder.');
   else if (current.secondary_language) {
-    said.replaceChildren(fill(t('fr.try.second', 'That was {primary}. Now hold Shift with {keys} and say something else. That one comes back in {secondary}.'), {
-      primary, keys: inPageDir(hotkeyText()), secondary: langInSentence(current.secondary_language),
+    const second = t('fr.try.second', 'That was {primary}. Now hold Shift with {keys} and say something else. That one comes back in {secondary}.');
+    said.replaceChildren(fill(second, {
+      primary: namesAt(second, 'primary', primary), keys: inPageDir(hotkeyText()),
+      secondary: namesAt(second, 'secondary', langInSentence(current.secondary_language)),
     }));
   } else {
-    said.textContent = t('fr.try.single', 'That was {primary}. Add a second language in settings whenever you want one on Shift.', { primary });
+    const single = t('fr.try.single', 'That was {primary}. Add a second language in settings whenever you want one on Shift.');
+    said.replaceChildren(fill(single, { primary: namesAt(single, 'primary', primary) }));
   }
 }
 

@@ -2,7 +2,7 @@
 // what the pair on screen still needs, and the model list with its downloads.
 
 import {
-  $, invoke, t, el, MB, LANGS, langInSentence, langOptionLabel, andList, thisMachine, bdi, ltrRun, fill, setStatus
+  $, invoke, t, el, MB, LANGS, langInSentence, namesAt, langOptionLabel, andList, thisMachine, bdi, ltrRun, fill, setStatus
 } from './common.js';
 import {
   current, downloads, markDirty, readSettings, saveSettings, progressBlock, blocksOf
@@ -486,8 +486,9 @@ async function downloadEnded(done, record) {
     sayIn(place, line, 'ok');
     if (!fresh.select_first) offerRestart(place, true);
   } else if (fresh.fix === 'fine') {
-    sayIn(place, fill(t('dl.done_loading', '{file} is downloaded, and Sprelo is loading it now. Dictation in {langs} starts as soon as it is ready.'), {
-      file: ltrRun(file), langs: andList(pairNames().map(langInSentence)),
+    const loading = t('dl.done_loading', '{file} is downloaded, and Sprelo is loading it now. Dictation in {langs} starts as soon as it is ready.');
+    sayIn(place, fill(loading, {
+      file: ltrRun(file), langs: namesAt(loading, 'langs', andList(pairNames().map(langInSentence))),
     }), 'ok');
   }
 }

@@ -3,7 +3,7 @@
 // played and written out by the installed model).
 
 import {
-  $, invoke, t, el, CODE_NAME, langName, langInSentence, urduLang, bdi, inPageDir, fill, setStatus
+  $, invoke, t, el, CODE_NAME, langName, langInSentence, namesAt, urduLang, bdi, inPageDir, fill, setStatus
 } from './common.js';
 import { hotkeyText } from './state.js';
 
@@ -34,8 +34,9 @@ async function stStart() {
     return;
   }
   Object.assign(st, { on: true, code: answer.code, sentences: answer.sentences, i: 0, matched: 0, total: 0 });
-  $('st-intro').replaceChildren(fill(t('st.intro', 'Read each sentence aloud: hold {keys}, read it, let go. Sprelo counts the words it got right, in {lang}, and keeps none of it in History.'), {
-    keys: inPageDir(hotkeyText()), lang: langInSentence(CODE_NAME[st.code] || 'English'),
+  const intro = t('st.intro', 'Read each sentence aloud: hold {keys}, read it, let go. Sprelo counts the words it got right, in {lang}, and keeps none of it in History.');
+  $('st-intro').replaceChildren(fill(intro, {
+    keys: inPageDir(hotkeyText()), lang: namesAt(intro, 'lang', langInSentence(CODE_NAME[st.code] || 'English')),
   }));
   const list = $('st-list');
   list.replaceChildren();
@@ -70,8 +71,9 @@ async function stReading(payload) {
   if (!st.on) return;
   const arm = () => invoke('arm_self_test', { on: true }).catch(() => {});
   if (payload?.code && payload.code !== st.code) {
-    stSay(fill(t('st.wrong_lang', 'That was read in {lang}. Hold {keys} without Shift and read the sentence again.'), {
-      lang: inPageDir(stLangInSentence(payload.code)), keys: inPageDir(hotkeyText()),
+    const wrong = t('st.wrong_lang', 'That was read in {lang}. Hold {keys} without Shift and read the sentence again.');
+    stSay(fill(wrong, {
+      lang: inPageDir(namesAt(wrong, 'lang', stLangInSentence(payload.code))), keys: inPageDir(hotkeyText()),
     }));
     arm();
     return;
@@ -144,8 +146,9 @@ async function smWrite(sample, button, status, result) {
     result.replaceChildren(fill(t('sm.wrote', 'Sprelo wrote: {text}'), { text: sampleWords(answer.text, sample.code) }));
     setStatus(status, t('sm.score', '{n} of {m} words matched', { n: answer.matched, m: answer.total }), 'ok');
   } catch (err) {
+    const noModel = t('sm.no_model', 'No speech model on this computer can write this sample yet. Download a model that covers {lang} in Model, then try again.');
     setStatus(status, String(err).startsWith('No speech model')
-      ? t('sm.no_model', 'No speech model on this computer can write this sample yet. Download a model that covers {lang} in Model, then try again.', { lang: stLangInSentence(sample.code) })
+      ? fill(noModel, { lang: namesAt(noModel, 'lang', stLangInSentence(sample.code)) })
       : fill(t('sm.failed', 'Sprelo could not write this sample: {err}'), { err: bdi(err) }), 'warn');
   }
   button.disabled = false;

@@ -176,7 +176,9 @@ async function guideToDone(host, model) {
   await page.click('#fr-done');
   await page.waitForFunction(() => document.getElementById('firstrun').hidden);
   assert.equal(host.settings().first_run_done, true);
-  assert.deepEqual(host.calls(beforeDone).slice(0, 3), ['save_settings', 'arm_try_it', 'arm_hotkey_test']);
+  // The status line's poll may ask for the status at any moment in between.
+  const doneCalls = host.calls(beforeDone).filter((call) => call !== 'get_status');
+  assert.deepEqual(doneCalls.slice(0, 3), ['save_settings', 'arm_try_it', 'arm_hotkey_test']);
   assert.deepEqual([await visible(page, '#nav'), await visible(page, '#save'), await visible(page, '#lang-card')], [true, true, true]);
   assert.deepEqual(page.problems, []);
   await page.close();

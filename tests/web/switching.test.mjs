@@ -158,19 +158,21 @@ test('a switch asks the native side again once it is saved: the guide and the op
     assert.equal(advice.fix, 'download', 'no model here can hear Urdu');
     return [advice.message, advice.action];
   };
-  const english = await guide();
-  assert.deepEqual(english, await advised());
+  let before = await guide();
+  assert.deepEqual(before, await advised());
   for (const code of ['es', 'fr', 'ar']) {
     const from = host.lines.length;
     await choose(page, code);
     await until(() => stored().ui_language === code);
     // The guide shows what the native side now says, asked again as it may
-    // take a moment to apply the language saved.
+    // take a moment to apply the language saved: until then it answers in the
+    // language before.
     let native;
     await until(async () => {
       native = await advised();
-      return JSON.stringify(await guide()) === JSON.stringify(native) && (code === 'ar' || native[0] !== english[0]);
+      return JSON.stringify(await guide()) === JSON.stringify(native) && native[0] !== before[0];
     });
+    before = native;
     // The list is read again after the save too.
     const calls = host.calls(from);
     assert.ok(calls.lastIndexOf('list_models') > calls.lastIndexOf('save_settings'), `${code}: ${calls.join(' ')}`);

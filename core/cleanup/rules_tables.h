@@ -68,9 +68,18 @@ inline constexpr std::array<std::string_view, 14> NOT_A_RATE_AFTER_PER = {
     "the", "a", "an", "this", "that", "these", "those", "my", "your", "his", "her", "its", "our", "their",
 };
 
-// The words between two numbers that make them a range: "from 9.30 to 11.45",
-// "from 9.30 until 11.45".
-inline constexpr std::array<std::string_view, 3> RANGE_WORDS = {"to", "until", "till"};
+// Marks that close a clause, attached to its last word or standing alone
+// after it: "at 2.50 per, the rest", "at 1.50 each — or less".
+inline constexpr std::array<std::string_view, 10> CLAUSE_CLOSING_MARKS = {
+    ".", "?", "!", ",", ";", ":", "\u2026", "-", "\u2013", "\u2014",
+};
+
+// The word between two numbers that makes them a range: "9.30 to 11.45".
+inline constexpr std::string_view RANGE_WORD = "to";
+// Deadline words, which make a range only where "from" opens it: "from 9.30
+// until 11.45" is one, "4.50 until 7.30 tonight" a price and a deadline.
+inline constexpr std::array<std::string_view, 2> RANGE_WORDS_AFTER_FROM = {"until", "till"};
+inline constexpr std::string_view RANGE_OPENING_WORD = "from";
 
 // Words a corrected date may drop with it: "on Monday, no, on Tuesday".
 inline constexpr std::array<std::string_view, 8> CONNECTING_WORDS = {"the", "for", "in", "on", "at", "by", "of", "to"};

@@ -87,12 +87,19 @@ bool ends_sentence(std::string_view word) {
   return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
 }
 
+// The word at `at` closes its clause: the text ends there, or a mark does,
+// attached to the word ("each,", "per…") or standing alone after it ("per —").
+bool closes_clause(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t at) {
+  if (at + 1 == words.size() || ends_with_any(words[at], CLAUSE_CLOSING_MARKS)) return true;
+  return folded[at + 1].empty() && starts_with_any(words[at + 1], CLAUSE_CLOSING_MARKS);
+}
+
 // "per" before a unit or count ("per kilo", "per person", "per 100") is a
-// rate, and so is a "per" with no word after it ("sold at 2.50 per."); before
-// an article or a possessive ("per the invite") it is not.
+// rate, and so is a "per" with no word after it ("sold at 2.50 per.", "per,");
+// before an article or a possessive ("per the invite") it is not.
 bool rate_per_at(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t at) {
   if (folded[at] != PER_WORD) return false;
-  if (at + 1 == folded.size() || ends_sentence(words[at])) return true;
+  if (closes_clause(words, folded, at)) return true;
   return !folded[at + 1].empty() && !table_holds(NOT_A_RATE_AFTER_PER, folded[at + 1]);
 }
 
@@ -106,8 +113,7 @@ bool amount_word_at(std::span<const std::string_view> words, std::span<const std
       table_holds(PRICE_WORDS, folded[at]) || rate_per_at(words, folded, at)) {
     return true;
   }
-  const auto word = words[at];
-  return folded[at] == EACH_WORD && (at + 1 == words.size() || std::string_view(",.!?;:").contains(word.back()));
+  return folded[at] == EACH_WORD && closes_clause(words, folded, at);
 }
 
 // A number that is an amount rather than a time: a percentage ("1.25%",
@@ -202,12 +208,18 @@ std::optional<std::string_view> after_dotted_number(std::string_view word) {
   return word.substr(whole.size() + 1 + fraction.size());
 }
 
-// "12.50 to 11.75": a dotted number right before "to" (or "until", "till") and
-// a second dotted number.
+// The word at `at` joins the numbers either side of it into a range: "to",
+// or "until" and "till" after a "from" ("from 12.50 until 11.75").
+bool joins_range(std::span<const std::string> folded, std::size_t at) {
+  if (folded[at] == RANGE_WORD) return true;
+  return table_holds(RANGE_WORDS_AFTER_FROM, folded[at]) && at >= 2 && folded[at - 2] == RANGE_OPENING_WORD;
+}
+
+// "12.50 to 11.75": a dotted number right before a range word and a second
+// dotted number.
 bool is_range_start(std::span<const std::string_view> words, std::span<const std::string> folded, std::size_t i) {
   const auto after_first = after_dotted_number(words[i]);
-  return after_first && after_first->empty() && table_holds(RANGE_WORDS, folded[i + 1]) &&
-         after_dotted_number(words[i + 2]);
+  return after_first && after_first->empty() && joins_range(folded, i + 1) && after_dotted_number(words[i + 2]);
 }
 
 // The two ends of a range are read together: where either would be a time,

@@ -250,6 +250,13 @@ TEST(Rules, ApplyRulesKeepsTheWordsMeant) {
        "Meet me at 7:45 per the invite or at 8:15 per your note"},
       {"per with no word after it", "they sold at 2.50 per. the rest went at 3.10 per", ALL_ON,
        "They sold at 2.50 per. The rest went at 3.10 per"},
+      {"per that a mark closes", "they sold at 2.50 per, the rest went at 3.10 per; some at 4.20 per: others",
+       ALL_ON, "They sold at 2.50 per, the rest went at 3.10 per; some at 4.20 per: others"},
+      {"per that a dash or an ellipsis closes",
+       "at 2.50 per \u2014 or at 3.10 per\u2014 or at 4.20 per - or at 5.15 per\u2026 then", ALL_ON,
+       "At 2.50 per \u2014 or at 3.10 per\u2014 or at 4.20 per - or at 5.15 per\u2026 then"},
+      {"each that a dash closes", "selling at 1.50 each \u2014 or at 2.50 each", ALL_ON,
+       "Selling at 1.50 each \u2014 or at 2.50 each"},
       // The two ends of a range are times together or numbers together.
       {"range of times", "from 9.30 to 11.45", ALL_ON, "From 9:30 to 11:45"},
       {"range ending before pm", "open 9.30 to 11.45 pm", ALL_ON, "Open 9:30 to 11:45 pm"},
@@ -257,6 +264,13 @@ TEST(Rules, ApplyRulesKeepsTheWordsMeant) {
       {"range of times with until", "from 9.30 until 11.45", ALL_ON, "From 9:30 until 11:45"},
       {"range of prices with until or till", "the price went from 12.50 until 11.75 and from 12.50 till 11.75",
        ALL_ON, "The price went from 12.50 until 11.75 and from 12.50 till 11.75"},
+      // Without "from", "until" and "till" are deadlines: the number before
+      // keeps its own reading and the one after is read as after any "until".
+      {"price before until", "drinks are 4.50 until 7.30 tonight", ALL_ON, "Drinks are 4.50 until 7:30 tonight"},
+      {"price before until and a time before pm", "the offer is 19.99 until 5.30 pm", ALL_ON,
+       "The offer is 19.99 until 5:30 pm"},
+      {"price before till", "pints are 3.50 till 8.15", ALL_ON, "Pints are 3.50 till 8:15"},
+      {"time after until alone", "wait until 5.30", ALL_ON, "Wait until 5:30"},
       {"range in euros", "from 12.50 to 13.20 euros", ALL_ON, "From 12.50 to 13.20 euros"},
       {"range of percentages", "up from 5.30 to 6.45 percent", ALL_ON, "Up from 5.30 to 6.45 percent"},
       {"a bare number after to is no range", "from 9.30 to 10 pm", ALL_ON, "From 9:30 to 10 pm"},

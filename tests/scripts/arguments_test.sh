@@ -25,7 +25,8 @@ export PATH="$scratch/stubs:$PATH" HOME="$scratch/home" SPRELO_CACHE="$scratch/c
   SPRELO_RUN_DATA="$scratch/run"
 failed=0
 
-# script, and an argument it does not know (none: it needs one)
+# script, and an argument it does not know (none: it needs one; the rest of
+# the line is one argument, spaces and all)
 cases=(
   "setup --no-such-option"
   "build extra"
@@ -41,6 +42,7 @@ cases=(
   "make-samples extra"
   "urdu-font extra"
   "wine-e2e no-such-scenario"
+  "wine-e2e dictation password"
   "wine-e2e --no-such-option"
   "wine-package extra"
   "wine-test-program"

@@ -38,6 +38,15 @@ async function clickIn(page, id, label) {
   assert.ok(clicked, `no button "${label}" in ${id}`);
 }
 const statusOf = (page, id) => page.$eval(`#${id}`, (e) => [e.textContent, e.className]);
+const removeLabel = (page, id) => page.$eval(`#mm .mm-row[data-id="${id}"] .btn.danger`, (b) => b.textContent);
+
+// Marks the list as drawn now; `drawnAgain` then waits for its next drawing,
+// which replaces every row.
+const markDrawing = (page) => page.$$eval('#mm .mm-row', (rows) => rows.forEach((r) => { r.dataset.drawnBefore = ''; }));
+const drawnAgain = (page) => page.waitForFunction(() => {
+  const rows = document.querySelectorAll('#mm .mm-row');
+  return rows.length > 0 && ![...rows].some((r) => 'drawnBefore' in r.dataset);
+});
 
 async function openModelList(page) {
   await section(page, 'model');
@@ -111,13 +120,18 @@ test('the model list verifies, uses, goes back to Auto and removes, each said in
   assert.ok(await row(page, 'whisper-base-en', '.tag'), 'the English-only model is listed');
   assert.deepEqual(await page.$$eval('#mm .mm-row[data-id="whisper-small"] button', (b) => b.map((x) => x.textContent)), ['Download']);
 
-  // Verify re-hashes the whole file: this one's digest is wrong.
+  // Verify re-hashes the whole file: this one's digest is wrong. Starting it
+  // takes back another row's question to remove.
+  await clickIn(page, TINY_Q5.id, 'Remove');
+  assert.equal(await removeLabel(page, TINY_Q5.id), 'Delete 32 MB? Click again');
+  await markDrawing(page);
   await clickIn(page, TINY.id, 'Verify');
   await page.waitForFunction(() => !document.getElementById('mm-status').textContent.startsWith('Re-hashing'));
   assert.deepEqual(await statusOf(page, 'mm-status'), ['ggml-tiny.bin failed verification (ChecksumMismatch). Download it again.', 'status show err']);
+  await drawnAgain(page);
+  assert.equal(await removeLabel(page, TINY_Q5.id), 'Remove');
 
   // Use pins the file; Auto unpins it.
-  await page.waitForSelector(`#mm .mm-row[data-id="${TINY.id}"]`);
   await clickIn(page, TINY.id, 'Use this model');
   await page.waitForFunction(() => document.getElementById('mm-status').textContent.includes('selected'));
   assert.deepEqual(await statusOf(page, 'mm-status'), [
@@ -138,17 +152,25 @@ test('the model list verifies, uses, goes back to Auto and removes, each said in
   assert.equal(host.settings().model, null);
   assert.equal(await visible(page, '#use-auto'), false);
 
-  // Remove asks by a second click; the last model Auto can use is refused with the native text.
+  // Remove asks by a second click, and the question outlasts the list drawn
+  // again meanwhile (here for a download's end); the last model Auto can use
+  // is refused with the native text.
   const tiny = join(host.dataDir, 'models', TINY.file);
   await page.waitForFunction((id) => !document.querySelector(`#mm .mm-row.on[data-id="${id}"]`), {}, TINY.id);
   await clickIn(page, TINY.id, 'Remove');
-  assert.equal(await page.$eval(`#mm .mm-row[data-id="${TINY.id}"] .btn.danger`, (b) => b.textContent), 'Delete 78 MB? Click again');
+  assert.equal(await removeLabel(page, TINY.id), 'Delete 78 MB? Click again');
+  await markDrawing(page);
+  host.emit('model-download-done', { id: 'whisper-medium-q5', ok: false, error: 'connection reset', selectable: false });
+  await drawnAgain(page);
+  assert.equal(await removeLabel(page, TINY.id), 'Delete 78 MB? Click again');
   assert.ok(existsSync(tiny));
+  await markDrawing(page);
   await clickIn(page, TINY.id, 'Delete 78 MB? Click again');
   await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Removed'));
   assert.deepEqual(await statusOf(page, 'mm-status'), ['Removed ggml-tiny.bin', 'status show ok']);
   assert.equal(existsSync(tiny), false);
-  await page.waitForFunction((id) => document.querySelector(`#mm .mm-row[data-id="${id}"] .btn.danger`), {}, TINY_Q5.id);
+  await drawnAgain(page);
+  assert.deepEqual(await page.$$eval(`#mm .mm-row[data-id="${TINY.id}"] button`, (b) => b.map((x) => x.textContent)), ['Download']);
   await clickIn(page, TINY_Q5.id, 'Remove');
   await clickIn(page, TINY_Q5.id, 'Delete 32 MB? Click again');
   await page.waitForFunction(() => document.getElementById('mm-status').classList.contains('err'));

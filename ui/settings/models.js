@@ -20,6 +20,10 @@ let mmOpen = false;
 let latestRefresh = 0;
 let adviceAsked = 0;
 let advice = null;
+// The model whose Remove asks to be clicked again. The list keeps it, so the
+// question survives the list being drawn again until it is answered or
+// another action takes its place.
+let removalAsked = null;
 
 // Where the result of a model action is said.
 const PLACES = {
@@ -215,6 +219,7 @@ function mmStatus(text, kind) {
 }
 
 async function useAuto() {
+  clearRemovalQuestion();
   const button = $('use-auto');
   button.disabled = true;
   try {
@@ -234,6 +239,7 @@ async function refreshModels() {
   const refresh = ++latestRefresh;
   const rows = await invoke('list_models', pairArgs());
   if (refresh !== latestRefresh) return;
+  if (!rows.some((model) => model.id === removalAsked && removable(model))) removalAsked = null;
   $('mm').replaceChildren(...rows.map(mmRow));
   try {
     $('model-status').textContent = installedText((await invoke('get_model_status')).has_stt_model);
@@ -252,7 +258,10 @@ function toggleModelList() {
   renderMmToggle();
   const list = $('mm');
   list.hidden = !mmOpen;
-  if (!mmOpen) return;
+  if (!mmOpen) {
+    clearRemovalQuestion();
+    return;
+  }
   list.replaceChildren(el('p', 'note', t('common.loading', 'Loading…')));
   refreshModels().catch(() => {});
 }
@@ -262,6 +271,32 @@ function makeButton(label, className, onClick) {
   b.type = 'button';
   b.addEventListener('click', onClick);
   return b;
+}
+
+// A model action other than Remove: starting it takes back a removal's question.
+function actionButton(label, className, onClick) {
+  return makeButton(label, className, (event) => {
+    clearRemovalQuestion();
+    return onClick(event);
+  });
+}
+
+// Whether the list offers to remove the model: a downloaded file not in use.
+const removable = (model) => model.integrity === 'Ok' && !model.selected;
+
+function showRemoval(button, model, asking) {
+  button.classList.toggle('armed', asking);
+  button.replaceChildren(asking
+    ? fill(t('mm.remove_confirm', 'Delete {size}? Click again'), { size: ltrRun(MB(model.bytes)) })
+    : t('mm.remove', 'Remove'));
+}
+
+function clearRemovalQuestion() {
+  removalAsked = null;
+  for (const button of $('mm').querySelectorAll('.btn.danger.armed')) {
+    button.classList.remove('armed');
+    button.textContent = t('mm.remove', 'Remove');
+  }
 }
 
 function mmRow(model) {
@@ -317,7 +352,7 @@ function mmRow(model) {
   row.append(actions);
   if (model.integrity !== 'Ok') {
     const idle = model.integrity === 'Partial' ? t('mm.resume', 'Resume download') : t('mm.download', 'Download');
-    const get = makeButton(idle, 'primary', async () => {
+    const get = actionButton(idle, 'primary', async () => {
       get.disabled = true;
       get.textContent = t('dl.downloading', 'Downloading…');
       mmStatus('');
@@ -341,7 +376,7 @@ function mmRow(model) {
     return row;
   }
   if (!model.selected) {
-    const use = makeButton(t('mm.use', 'Use this model'), 'primary', async () => {
+    const use = actionButton(t('mm.use', 'Use this model'), 'primary', async () => {
       use.disabled = true;
       mmStatus('');
       await selectAndReport(model.id, model.file, 'manager');
@@ -349,7 +384,7 @@ function mmRow(model) {
     });
     actions.append(use);
   }
-  const verify = makeButton(t('mm.verify', 'Verify'), '', async () => {
+  const verify = actionButton(t('mm.verify', 'Verify'), '', async () => {
     verify.disabled = true;
     verify.textContent = t('common.checking', 'Checking…');
     mmStatus(fill(t('mm.rehashing', 'Re-hashing {file}. This reads the whole file…'), { file: ltrRun(model.file) }));
@@ -372,24 +407,26 @@ function mmRow(model) {
   actions.append(verify);
   if (!model.selected) {
     const remove = makeButton(t('mm.remove', 'Remove'), 'danger', async () => {
-      if (!remove.classList.contains('armed')) {
-        remove.classList.add('armed');
-        remove.replaceChildren(fill(t('mm.remove_confirm', 'Delete {size}? Click again'), { size: ltrRun(MB(model.bytes)) }));
+      if (removalAsked !== model.id) {
+        clearRemovalQuestion();
+        removalAsked = model.id;
+        showRemoval(remove, model, true);
         return;
       }
+      removalAsked = null;
       remove.disabled = true;
       try {
         await invoke('remove_model', { id: model.id });
       } catch (err) {
         mmStatus(String(err), 'err');
         remove.disabled = false;
-        remove.classList.remove('armed');
-        remove.textContent = t('mm.remove', 'Remove');
+        showRemoval(remove, model, false);
         return;
       }
       mmStatus(fill(t('mm.removed', 'Removed {file}'), { file: ltrRun(model.file) }), 'ok');
       await refreshModels().catch(() => {});
     });
+    if (removalAsked === model.id) showRemoval(remove, model, true);
     actions.append(remove);
   }
   return row;

@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { Host, SETTINGS_VIEW } from './lib/host.mjs';
+import { Host, SETTINGS_VIEW, statusLineShown } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 
 const KEY = 'sk-loopback-secret-7731';
@@ -31,6 +31,13 @@ after(async () => {
   server.closeAllConnections();
   await new Promise((resolve) => server.close(resolve));
 });
+
+// The settings page once its load has ended.
+async function open() {
+  const page = await host.open();
+  await statusLineShown(page);
+  return page;
+}
 
 // Every answer the page received from the native side.
 function recordAnswers(page) {
@@ -69,7 +76,7 @@ const panelState = (page, id) => page.evaluate((i) => ({
 }), id);
 
 test('the clean-up endpoint is stored, tested with each outcome, and removed', async () => {
-  const page = await host.open();
+  const page = await open();
   const answers = recordAnswers(page);
   page.on('dialog', (dialog) => dialog.accept());
   await section(page, 'cleanup');
@@ -121,7 +128,7 @@ test('an endpoint off this machine is announced once stored, and at load', async
     { id: 'byo', show: (p) => p.select('#cleanup-level', 'byo'), section: 'cleanup', warning: /^This endpoint is not on this machine, so dictations cleaned up here go to the service you chose\. That is the only way anything you dictate leaves this PC/ },
   ];
   for (const row of rows) {
-    const page = await host.open();
+    const page = await open();
     page.on('dialog', (dialog) => dialog.accept());
     await section(page, row.section);
     await row.show(page);
@@ -138,7 +145,7 @@ test('an endpoint off this machine is announced once stored, and at load', async
     await page.close();
 
     // At the next load the warning is there before anything is typed.
-    const again = await host.open();
+    const again = await open();
     assert.match((await panelState(again, row.id)).warning, row.warning);
     again.on('dialog', (dialog) => dialog.accept());
     await section(again, row.section);
@@ -150,7 +157,7 @@ test('an endpoint off this machine is announced once stored, and at load', async
 });
 
 test('the self-test card reads a check through, and the samples card lists its speakers', async () => {
-  const page = await host.open();
+  const page = await open();
   await section(page, 'model');
   const { code, sentences } = await page.evaluate(() => window.sprelo.invoke('self_test_sentences'));
   assert.ok(sentences.length >= 2);

@@ -131,15 +131,23 @@ async function guideToDone(host, model) {
   await screenshot(page, 'firstrun-2-downloading');
   // The model lands: the guide loads again and moves on to the hotkey.
   await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden, { timeout: 60_000 });
-  assert.ok(host.lines.slice(from).includes(`event model-download-done {"id":"${model.id}","ok":true,"error":null,"selectable":false}`));
+  const landed = host.lines.indexOf(`event model-download-done {"id":"${model.id}","ok":true,"error":null,"selectable":false}`, from);
+  assert.ok(landed >= 0);
 
   // Step 3: the hotkey, proven by a press once the runtime listens; it records nothing.
   assert.equal(await text(page, '#fr-stepno'), 'Step 3 of 4');
   assert.equal(await text(page, '#fr-hk'), 'Left Ctrl + Left Win (hold)');
   assert.equal(await page.$eval('#fr-next', (b) => b.disabled), true);
-  await page.waitForFunction(() => document.getElementById('fr-hk-prompt').textContent.startsWith('Press and hold'), { timeout: 200_000 });
+  // The hotkey goes live once the runtime has loaded the model and timed the
+  // processor, which on a loaded machine can outlast a wait inside the page
+  // (puppeteer ends those after three minutes); the prompt follows.
+  await host.line((line) => line === 'live', from, 200_000);
+  await page.waitForFunction(() => document.getElementById('fr-hk-prompt').textContent.startsWith('Press and hold'));
   assert.equal(await text(page, '#fr-hk-prompt'),
     'Press and hold Left Ctrl + Left Win now, both keys together, then let go. Nothing is recorded on this step.');
+  // The prompt does not wait for the page's call that arms the test: a press
+  // before the host takes it would be a dictation.
+  await host.line((line) => line === 'call arm_hotkey_test', landed);
   host.send('press');
   host.send('release');
   await page.waitForFunction(() => document.getElementById('fr-hk-result').textContent !== '');
@@ -149,11 +157,15 @@ async function guideToDone(host, model) {
   await screenshot(page, 'firstrun-3-hotkey');
 
   // Step 4: a dictation, heard from the WAV file, fills the try-it box.
+  const toTry = host.lines.length;
   await page.click('#fr-next');
   assert.deepEqual(await shownSteps(page), ['fr-step-try', 'fr-step-history']);
   assert.equal(await text(page, '#fr-try-prompt'),
     'Hold Left Ctrl + Left Win, say a sentence, then let go. Your words appear in the box below, in Spanish.');
-  await host.line((line) => line === 'call arm_try_it', from);
+  // The press is a dictation for the box once the page has armed the box and
+  // disarmed the hotkey test; step 3 made the same calls before.
+  await host.line((line) => line === 'call arm_try_it', toTry);
+  await host.line((line) => line === 'call arm_hotkey_test', toTry);
   host.send('press');
   await new Promise((resolve) => setTimeout(resolve, 2500));
   host.send('release');

@@ -3,7 +3,7 @@
 // the theme, sizes, the rating ask and unload.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { FIRST_RUN_SETTINGS, Host, SETTINGS_VIEW, substitute, text, until, visible } from './lib/host.mjs';
+import { FIRST_RUN_SETTINGS, Host, SETTINGS_VIEW, statusLineShown, substitute, text, until, visible } from './lib/host.mjs';
 import { section } from './lib/cards.mjs';
 
 let host;
@@ -33,7 +33,8 @@ test('the status line tells the native sentence, runs its fix, and is polled eve
   const page = await host.open();
   const report = await page.evaluate(() => window.sprelo.invoke('get_status'));
   assert.equal(report.fix, 'download_model');
-  assert.equal(await text(page, '#status-line'), report.sentence);
+  // The status line is the load's last step, after the meta line that open waits for.
+  await page.waitForFunction((sentence) => document.getElementById('status-line').textContent === sentence, {}, report.sentence);
   assert.deepEqual(await page.$eval('#status-line', (b) => [b.className, b.disabled, b.hidden]), ['status-line fix', false, false]);
   await page.click('#status-line');
   assert.deepEqual(await shownCards(page), ['model-card', 'st-card', 'sm-card']);
@@ -43,14 +44,25 @@ test('the status line tells the native sentence, runs its fix, and is polled eve
 test('a second load, after the first run, wires nothing again: still one poll every two seconds', async () => {
   host = await Host.start(FIRST_RUN_SETTINGS);
   // A model on disk opens the guide at the hotkey step; its proof leads to Done.
+  // Each repeating timer the page starts is noted, with its period.
   const page = await host.open({
-    prepare: (p) => substitute(p, {
-      get_model_status: {
-        has_stt_model: true,
-        recommended: { id: 'whisper-base-en', file: 'ggml-base.en.bin', bytes: 147964211, reason: 'it fits', present: true },
-        hardware: { total_ram_mb: 8192, logical_cores: 4, cpu_class: 'mid', cpu_measured: true },
-      },
-    }),
+    prepare: async (p) => {
+      await substitute(p, {
+        get_model_status: {
+          has_stt_model: true,
+          recommended: { id: 'whisper-base-en', file: 'ggml-base.en.bin', bytes: 147964211, reason: 'it fits', present: true },
+          hardware: { total_ram_mb: 8192, logical_cores: 4, cpu_class: 'mid', cpu_measured: true },
+        },
+      });
+      await p.evaluateOnNewDocument(() => {
+        const start = window.setInterval;
+        window.repeating = [];
+        window.setInterval = (run, ms, ...rest) => {
+          window.repeating.push([run.name, ms]);
+          return start(run, ms, ...rest);
+        };
+      });
+    },
   });
   await page.waitForFunction(() => !document.getElementById('fr-step-hotkey').hidden);
   host.emit('hotkey-test-fired', { shifted: false });
@@ -58,15 +70,16 @@ test('a second load, after the first run, wires nothing again: still one poll ev
   await page.click('#fr-next');
   const beforeDone = host.lines.length;
   await page.click('#fr-done');
-  // The second load ends by asking for the status, right after the pair advice.
+  // The second load ends by asking for the status, right after the pair
+  // advice; the first load's poll asks too, and may ask in between. Three
+  // questions after the advice, the poll has asked again after the second
+  // load's own question.
   await host.line((line) => line === 'call get_pair_advice', beforeDone);
-  await host.line((line) => line === 'call get_status', host.lines.lastIndexOf('call get_pair_advice'));
+  const advised = host.lines.indexOf('call get_pair_advice', beforeDone);
+  await until(() => host.calls(advised).filter((call) => call === 'get_status').length >= 3);
   assert.equal(host.settings().first_run_done, true);
   assert.deepEqual([await visible(page, '#nav'), await visible(page, '#firstrun')], [true, false]);
-  const from = host.lines.length;
-  await new Promise((resolve) => setTimeout(resolve, 4100));
-  const polls = host.calls(from).filter((call) => call === 'get_status').length;
-  assert.ok(polls >= 2 && polls <= 3, `${polls} polls in 4.1 s`);
+  assert.deepEqual(await page.evaluate(() => window.repeating), [['refreshStatusLine', 2000]]);
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -85,7 +98,7 @@ test('Save writes the custom words, then the record, and tells its outcome', asy
   assert.equal(await text(page, '#status'), 'Saved');
   assert.equal(await page.$eval('#save', (b) => b.disabled), true);
   // An "ok" text fades: its class goes back to plain "status".
-  await page.waitForFunction(() => document.getElementById('status').className === 'status', { timeout: 3000 });
+  await page.waitForFunction(() => document.getElementById('status').className === 'status');
   await page.close();
 });
 
@@ -143,6 +156,7 @@ test('sizes are decimal megabytes below a gigabyte and gigabytes with two decima
     selected: false, accuracy: [], own_pick: true, fit: null, fit_reason: null,
   }));
   const page = await host.open({ prepare: (p) => substitute(p, { list_models: rows }) });
+  await statusLineShown(page);
   await section(page, 'model');
   await page.click('#mm-toggle');
   await page.waitForSelector('#mm .mm-row');
@@ -160,13 +174,18 @@ test('the rating is asked once, five seconds after loading, and the armed flags 
   await page.close({ runBeforeUnload: true });
   await until(() => ['arm_self_test', 'arm_try_it', 'arm_hotkey_test'].every((c) => host.calls(from).includes(c)));
 
-  // A window without the focus asks nothing.
-  const unfocused = await host.open();
-  await unfocused.evaluate(() => {
-    document.hasFocus = () => false;
-  });
+  // A window without the focus asks nothing: its five seconds up, it finds it
+  // has no focus.
   const later = host.lines.length;
-  await new Promise((resolve) => setTimeout(resolve, 5600));
+  const unfocused = await host.open({
+    prepare: (p) => p.evaluateOnNewDocument(() => {
+      document.hasFocus = () => {
+        window.focusAsked = true;
+        return false;
+      };
+    }),
+  });
+  await unfocused.waitForFunction(() => window.focusAsked);
   assert.equal(host.calls(later).includes('maybe_ask_rating'), false);
   await unfocused.close();
 });
@@ -182,6 +201,7 @@ test('the restart notice asks for nothing more than a restart', async () => {
       get_pair_advice: () => { throw new Error('no advice'); },
     }),
   });
+  await statusLineShown(page);
   await page.select('#lang-secondary', 'French');
   await page.click('#save');
   await page.waitForFunction(() => document.getElementById('restart-notice').classList.contains('show'));
@@ -203,7 +223,7 @@ test('texts from elsewhere, a dictation or a native sentence, are shown as text 
     files: { 'history.json': JSON.stringify([{ at_unix_secs: 1765700000, text: XSS }]) },
   });
   const page = await host.open({ prepare: (p) => substitute(p, { get_status: { ready: false, sentence: XSS, fix: null } }) });
-  await page.waitForFunction(() => !document.getElementById('status-line').hidden);
+  await statusLineShown(page);
   assert.equal(await text(page, '#status-line'), XSS);
   const list = await page.$('#h-list');
   if (list === null) {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { assets } from './lib/assets.mjs';
-import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
+import { Host, SETTINGS_VIEW, statusLineShown, until } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 
 const { paths: [JFK, MODEL], skip } = assets('audio/jfk.wav', 'models/random-s64-l1.en.bin');
@@ -43,7 +43,11 @@ const history = (page) => page.evaluate(() => ({
 // Switching history off deletes the saved dictations through the engine,
 // which starts only with its speech model.
 test('recent dictations are shown, copied, and deleted when history is switched off', { skip }, async () => {
+  // The engine deletes the saved dictations when it is told of the switch,
+  // which it is only once it runs.
+  await host.line((line) => line === 'live', 0, 60000);
   const page = await host.open();
+  await statusLineShown(page);
   await host.browser.defaultBrowserContext().overridePermissions(host.origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   await section(page, 'history');
   assert.equal(LONG.length, 91);
@@ -75,7 +79,9 @@ test('recent dictations are shown, copied, and deleted when history is switched 
   assert.deepEqual(await history(page), {
     enabled: false, toggle: 'Not keeping them', disabled: true, listShown: false, texts: [], empty: 'Not keeping recent dictations.',
   });
-  assert.equal(existsSync(join(host.dataDir, 'history.json')), false, 'the saved dictations are deleted');
+  // The list reads nothing while history is off, whatever the file holds:
+  // the engine deletes the file after the save has answered.
+  await until(() => !existsSync(join(host.dataDir, 'history.json')));
   assert.equal(host.settings().history_enabled, false);
 
   // On again: nothing kept yet.
@@ -104,11 +110,13 @@ test('a voice note dropped on the window is written, refused while busy, and cut
   const page = await host.open();
   await page.waitForFunction(() => document.getElementById('vn-slot').options.length === 2);
   // Every status the note takes is kept: a refusal can replace "Writing" within
-  // one frame, which polling the status would miss on a busy machine.
+  // one frame, which polling the status would miss on a busy machine. Each drop
+  // is counted once the page's own handler has taken it.
   await page.evaluate(() => {
     const status = document.getElementById('vn-status');
     window.vnStatuses = [];
     new MutationObserver(() => window.vnStatuses.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+    window.sprelo.listen('file-drop', () => { window.drops += 1; });
   });
   const rows = [
     { name: 'written', paths: [JFK, '/elsewhere/ignored.wav'], status: 'Written from jfk.wav. It is also in History.', written: true },
@@ -126,24 +134,40 @@ test('a voice note dropped on the window is written, refused while busy, and cut
       await host.line((line) => line.startsWith('pill listening '), from, 30000);
     }
     const answered = [];
+    let held = null;
     const answer = (request) => {
       const call = request.url().endsWith('/__sprelo/call') ? JSON.parse(request.postData()) : null;
       if (call?.cmd !== 'voice_note_write') return request.continue();
+      if (!row.answer) {
+        held = request;
+        return;
+      }
       answered.push(call.args.path);
       return request.respond({ contentType: 'application/json', body: JSON.stringify({ kind: 'answer', id: call.id, ok: true, value: row.answer }) });
     };
-    if (row.answer) {
+    // The written note is held on its way to the native side until a second
+    // drop has reached the page, so that the second drop comes while it is written.
+    const intercepted = row.answer || row.name === 'written';
+    if (intercepted) {
       await page.setRequestInterception(true);
       page.on('request', answer);
     }
-    await page.evaluate(() => { window.vnStatuses.length = 0; });
+    await page.evaluate(() => {
+      window.vnStatuses.length = 0;
+      window.drops = 0;
+    });
     host.emit('file-drop', { paths: row.paths });
     await page.waitForFunction((f) => window.vnStatuses.some((s) => s.startsWith(`Writing ${f}`)), { timeout: 60000 }, row.paths[0].split('/').pop());
     // A second drop while the note is written changes nothing.
-    if (row.name === 'written') host.emit('file-drop', { paths: [JFK] });
+    if (row.name === 'written') {
+      host.emit('file-drop', { paths: [JFK] });
+      await page.waitForFunction(() => window.drops === 2);
+      await until(() => held);
+      await held.continue();
+    }
     assert.equal(await page.$eval('[data-sec="history"]', (e) => e.hidden), false, 'the drop shows History');
     await until(async () => !(await page.$eval('#vn-status', (e) => e.textContent)).startsWith('Writing'), 120000);
-    if (row.answer) {
+    if (intercepted) {
       page.off('request', answer);
       await page.setRequestInterception(false);
     }

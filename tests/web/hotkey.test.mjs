@@ -3,7 +3,7 @@
 // has the focus.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Host, SETTINGS_VIEW, until } from './lib/host.mjs';
+import { Host, SETTINGS_VIEW, statusLineShown, until } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 
 const SAVE_HINT = 'Press Save to apply. This takes effect immediately, no restart.';
@@ -11,6 +11,13 @@ const STANDING_HINT = 'Hold one or two modifier keys. Avoid Alt (opens menus) an
 let host;
 before(async () => { host = await Host.start({ ...SETTINGS_VIEW, hotkey: { vk: 162, vk2: 91, toggle: false } }); });
 after(() => host.close());
+
+// The settings page once its load has ended.
+async function open() {
+  const page = await host.open();
+  await statusLineShown(page);
+  return page;
+}
 
 const card = (page) => page.evaluate(() => ({
   row: document.getElementById('hotkey').textContent,
@@ -30,7 +37,7 @@ test('a capture takes one or two modifiers, refuses other keys and cancels on Es
     { name: 'a letter is refused', keys: ['KeyA'], still: true },
     { name: 'Escape cancels', keys: ['ControlLeft'], escape: true },
   ];
-  const page = await host.open();
+  const page = await open();
   await section(page, 'hotkey');
   for (const row of rows) {
     const start = await card(page);
@@ -94,7 +101,7 @@ test('with the page in front, modifier edges reach the native side', async () =>
 
 test('the pill, clean-up and custom-word choices wait for Save, the theme does not', async () => {
   host.writeSettings({ ...SETTINGS_VIEW, pill: { shows: 'both', scale_percent: 60 }, theme: 'system' });
-  const page = await host.open();
+  const page = await open();
   const SMALL = 'At this size the pill shows the sound level instead of the language label, if the label would be too small to read on your display.';
   const WAVE = 'The language is not shown, so nothing says which language a dictation is being transcribed as at the moment you press.';
   const LANGUAGE = 'The sound level is not shown, so nothing says the microphone is hearing you.';

@@ -47,7 +47,7 @@ test('every contents entry lands on its section and nothing leaves the host', as
       const top = document.querySelector(id).getBoundingClientRect().top;
       const atEnd = window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1;
       return location.hash === id && (Math.abs(top) <= 1 || (atEnd && top >= 0 && top < window.innerHeight));
-    }, { timeout: 3000 }, href).then(() => true, () => false);
+    }, {}, href).then(() => true, () => false);
     assert.ok(landed, `${href} scrolls to its section`);
     if (href === '#scripts') await shoot(page, 'manual-scripts');
   }

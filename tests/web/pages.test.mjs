@@ -125,7 +125,9 @@ test('a command name cannot forge a line of the host\'s output', async () => {
   const name = 'x\\\nrestart';
   const fault = await page.evaluate((cmd) => window.sprelo.invoke(cmd).then(() => 'resolved', (error) => error), name);
   assert.equal(fault, `Command ${name} not found`);
-  assert.deepEqual(host.calls(from), ['x\\\\\\nrestart']);
+  // A settings page closed a moment ago may still be heard switching its
+  // armed flags off; this page's one call is the one named with an x.
+  assert.deepEqual(host.calls(from).filter((call) => call.startsWith('x')), ['x\\\\\\nrestart']);
   assert.ok(!host.lines.slice(from).includes('restart'), host.lines.slice(from).join('\n'));
   await page.close();
 });

@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { linkSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
-import { Host, PAGE_HOST, SETTINGS_VIEW, screenshot, until } from './lib/host.mjs';
+import { Host, PAGE_HOST, SETTINGS_VIEW, screenshot, statusLineShown, until } from './lib/host.mjs';
 import { readsIn, section, shoot } from './lib/cards.mjs';
 
 const table = (code) => JSON.parse(readFileSync(new URL(`../../ui/i18n/${code}.json`, import.meta.url), 'utf8'));
@@ -36,6 +36,7 @@ test('a translated key name reads in the page\'s direction, sizes and paths left
     await section(page, 'hotkey');
     await shows('#hotkey', table(code)['key.ctrl_right'], dir);
     await section(page, 'model');
+    await statusLineShown(page);
     await page.click('#mm-toggle');
     await page.waitForSelector('#mm .mm-row');
     const sizes = await page.$$eval('#mm .mm-row', (rows) => rows.map((row) => row.querySelector('.tag').textContent));
@@ -169,6 +170,7 @@ test('a picture of every section in every interface language at both sizes', { t
   const page = await host.open({ width: 1100, height: 760 });
   const sections = await page.$$eval('#nav [data-go]', (items) => items.map((item) => item.dataset.go));
   await section(page, 'model');
+  await statusLineShown(page);
   await page.click('#mm-toggle');
   await page.waitForSelector('#mm .mm-row');
   for (const code of ['en', 'es', 'fr', 'ar']) {

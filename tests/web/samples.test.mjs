@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { Host, SETTINGS_VIEW, text, until } from './lib/host.mjs';
+import { Host, SETTINGS_VIEW, statusLineShown, text, until } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 import { pseudo } from './lib/pseudo_locale.mjs';
 
@@ -48,6 +48,7 @@ test('the samples card credits espeak-ng in every interface language', async () 
 test('the third-party notices name espeak-ng with its licence as the maker of the clips', async () => {
   host.writeSettings(SETTINGS_VIEW);
   const page = await host.open();
+  await statusLineShown(page);
   await section(page, 'about');
   await page.click('#ab-oss-toggle');
   await page.waitForFunction(() => !document.getElementById('ab-oss-text').hidden);

@@ -82,10 +82,9 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   // Back to English through the Appearance select: the same texts as before.
   await page.select('#ui-language', 'en');
   await page.waitForFunction(() => document.documentElement.lang === 'en' && document.documentElement.dir === 'ltr');
-  await page.waitForFunction(() => !document.getElementById('hotkey').textContent.match(/[\u0600-\u06ff]/));
-  await new Promise((r) => setTimeout(r, 300));
-  assert.deepEqual(await texts(page), english);
+  // The choice is saved once the page has written every text again.
   await until(() => stored().ui_language === 'en');
+  assert.deepEqual(await texts(page), english);
   assert.equal(stored().pill.shows, 'both');
   assert.deepEqual(page.problems, []);
   await page.close();
@@ -138,6 +137,9 @@ test('the samples card speaks the interface language from the first load and aga
   for (const code of ['fr', 'ar']) {
     await choose(page, code);
     await until(async () => JSON.stringify(await card()) === JSON.stringify(expected(code)));
+    // The page saves the choice after it writes the card: the next switch, or
+    // the next test's settings file, comes after that.
+    await until(() => stored().ui_language === code);
     await shoot(page, `samples-${code}`, '#sm-card');
   }
   assert.deepEqual(page.problems, []);
@@ -244,14 +246,23 @@ test('the clean-up notice follows a saved switch, its path read left to right', 
   await section(page, 'cleanup');
   const notice = () => page.$eval('#cleanup-unavailable', (e) => e.textContent);
   // English first: the native side may still speak the language an earlier page saved.
+  let before = null;
   for (const code of ['en', 'es', 'fr', 'ar']) {
+    const from = host.lines.length;
     await choose(page, code);
+    // English is on screen and in the file before the switch to it, so the
+    // wait is for the page's call that saves the switch.
+    await host.line((line) => line === 'call save_settings', from);
     await until(() => stored().ui_language === code);
+    // Until the native side applies the language saved, it answers in the
+    // language before, and the notice on screen agrees with it.
     let native;
     await until(async () => {
       native = (await page.evaluate(() => window.sprelo.invoke('get_app_info'))).local_cleanup_unavailable;
-      return (code === 'en') === native.startsWith('Smart-fix is not available') && (await notice()) === native;
+      const changed = code === 'en' ? native.startsWith('Smart-fix is not available') : native !== before;
+      return changed && (await notice()) === native;
     });
+    before = native;
     const path = native.match(/\u2066([^\u2069]*)\u2069/)[1];
     assert.ok(await startsAtStart(page, '#cleanup-unavailable', path), code);
     await shoot(page, `cleanup-notice-${code}`, '#cleanup-card');

@@ -173,6 +173,11 @@ export class Host {
   }
 }
 
+// Waits for the settings page's status line, the last step of its load: it
+// moves everything under it down as it appears, so a click aimed before it
+// would land beside its target.
+export const statusLineShown = (page) => page.waitForFunction(() => !document.getElementById('status-line').hidden);
+
 // Texts of the page, as the tests read them.
 export const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 export const visible = (page, selector) => page.$eval(selector, (element) => element.checkVisibility());

@@ -113,15 +113,6 @@ StatusReport get_status(const ModelEnvironment& environment) {
   return build_status_report(input);
 }
 
-std::expected<SaveOutcome, std::string> save_settings(const std::filesystem::path& data_dir,
-                                                      const ApplySettings& apply_settings, Settings settings) {
-  if (const auto stored = read_settings(data_dir); stored && *stored) {
-    settings.cpu_benchmark_ms = (*stored)->cpu_benchmark_ms;
-    settings.gpu_backend = (*stored)->gpu_backend;
-  }
-  return apply_settings(settings);
-}
-
 void add_shell_commands(CommandTable& table, ShellCommandServices services) {
   const auto s = std::make_shared<ShellCommandServices>(std::move(services));
   using Kind = CommandKind;
@@ -132,8 +123,7 @@ void add_shell_commands(CommandTable& table, ShellCommandServices services) {
   table.add(command<>("get_settings", Kind::Sync, {},
                       [s] { return settings_answer(load_for_page(s->model_environment().data_dir)); }));
   table.add(command<Settings>("save_settings", Kind::Sync, {"settings"}, [s](Settings& settings) {
-    return answer_with(save_settings(s->model_environment().data_dir, s->apply_settings, std::move(settings)),
-                       save_outcome_json);
+    return answer_with(s->apply_settings(settings), save_outcome_json);
   }));
   table.add(command<>("get_app_info", Kind::Sync, {}, [s] {
     return IpcOutcome(app_info_json(get_app_info(s->model_environment().data_dir, s->system)));

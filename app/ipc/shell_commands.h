@@ -60,13 +60,6 @@ bool folder_has_model_file(const std::filesystem::path& folder);
 // read) and the model that runs, or else would load; never fails.
 StatusReport get_status(const ModelEnvironment& environment);
 
-// The settings page's save: its whole record, except the two values the
-// runtime measures (cpu_benchmark_ms, gpu_backend), which are taken from
-// "settings.json" as it is now, so that a page opened before a measurement
-// never erases it.
-std::expected<SaveOutcome, std::string> save_settings(const std::filesystem::path& data_dir,
-                                                      const ApplySettings& apply_settings, Settings settings);
-
 struct ShellCommandServices {
   std::function<ModelEnvironment()> model_environment;  // read afresh for each call
   System& system;

@@ -71,6 +71,8 @@ class Reporter {
 // there is none; none when the settings cannot be read.
 std::optional<std::pair<Settings, std::filesystem::path>> settings_and_model(const RuntimeStart& start,
                                                                               const Reporter& reporter) {
+  // Changes saved before this read are in it.
+  (void)take_settings_change_mark();
   auto loaded = load_settings(start.data_dir);
   if (!loaded) {
     reporter.end(std::format("settings failed: {}", fmt_engine_error(loaded.error())));
@@ -212,6 +214,8 @@ void run_engine(Engine& engine, const std::filesystem::path& model, const Runtim
     start.on_hotkey_live();
   }
   install_runtime_window(loop.get());
+  // Settings saved while the engine started found no window to tell.
+  if (take_settings_change_mark()) loop->post_message(MSG_SETTINGS_CHANGED, 0, 0);
   runtime.run();
 
   install_runtime_window(nullptr);

@@ -3,8 +3,9 @@
 // its own, after the tray is up. It loads the settings, waits for a first
 // speech model when none is installed, starts the speech engine, measures the
 // machine once, starts the clean-up helpers the settings ask for, opens its
-// hidden window, the pill and the keyboard-hook thread, publishes the window
-// and then runs every dictation until its loop ends. Whatever ends it early
+// hidden window, the pill and the keyboard-hook thread, publishes the window,
+// applies the settings saved while it started, if any, and then runs every
+// dictation until its loop ends. Whatever ends it early
 // is written to the standard error stream and the diagnostic log and handed
 // to the tray; without a microphone it stays up for voice notes and settings.
 

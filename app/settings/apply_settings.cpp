@@ -5,6 +5,7 @@
 
 #include "core/i18n/strings.h"
 #include "core/models/resolution.h"
+#include "core/store/history.h"
 #include "core/store/runtime_services.h"
 #include "core/store/settings_file.h"
 #include "core/text/languages.h"
@@ -61,6 +62,19 @@ std::optional<std::string> english_only_warning(const Settings& settings, const 
       {{"name", name}, {"next", *next}});
 }
 
+// The record to write: the caller's, with the two values the runtime measures
+// (cpu_benchmark_ms, gpu_backend) as "settings.json" holds them now, so that
+// a record read before a measurement never erases it. Without a readable file
+// the caller's own values are written.
+std::expected<Settings, EngineError> with_measurements(Settings settings,
+                                                       const std::expected<std::optional<Settings>, EngineError>& on_disk) {
+  if (on_disk && *on_disk) {
+    settings.cpu_benchmark_ms = (*on_disk)->cpu_benchmark_ms;
+    settings.gpu_backend = (*on_disk)->gpu_backend;
+  }
+  return settings;
+}
+
 // Marks a question as open for as long as it lives.
 class QuestionOpen {
  public:
@@ -115,7 +129,14 @@ std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings
   outcome.needs_restart = running && restart_values_differ(settings, running->model, running->stt_threads);
   if (running) outcome.warning = english_only_warning(settings, services_.data_dir, *running);
 
-  if (auto written = write_settings(settings, services_.data_dir); !written) {
+  // Switched off, the history's saved dictations go at once, whether or not
+  // an engine runs to see the change.
+  if (!settings.history_enabled && (!stored || stored->history_enabled)) {
+    HistoryStore history = open_history(services_.data_dir, false);
+    if (auto wiped = clear_history(history); !wiped) return std::unexpected(fmt_engine_error(wiped.error()));
+  }
+  if (auto written = update_settings(services_.data_dir, [&](const auto& on_disk) { return with_measurements(settings, on_disk); });
+      !written) {
     return std::unexpected(fmt_engine_error(written.error()));
   }
 
@@ -125,8 +146,9 @@ std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings
   set_session_languages(std::string(language_code(settings.primary_language)), std::move(secondary));
   if (services_.set_overlay_options) services_.set_overlay_options(settings.pill.shows, pill_scale_percent(settings.pill));
   if (WebShell* app = services_.slots.app(); app != nullptr && services_.refresh_tray) services_.refresh_tray(*app);
+  // Posted either way: a runtime still starting takes the change once its window is up.
+  post_to_runtime(MSG_SETTINGS_CHANGED);
   if (runtime_window_installed()) {
-    post_to_runtime(MSG_SETTINGS_CHANGED);
     outcome.applied_live = !outcome.needs_restart;
   } else {
     // A runtime still waiting for its first model reads the new settings.

@@ -3,10 +3,12 @@
 // configuration: it writes "settings.json", applies at once what can change
 // while the program runs, asks whether to restart when the speech model or
 // its thread count changed (the engine loads both once), and tells the
-// caller what was achieved. Callers hand over a whole record; nothing is
-// merged. It runs on the main thread and blocks it while a question is on
-// screen; a change asked for meanwhile is refused, so that the outer change
-// never overwrites it.
+// caller what was achieved. Callers hand over a whole record; only the two
+// values the runtime measures are kept as the file holds them. Switching the
+// history off deletes its saved dictations before the record is written. It
+// runs on the main thread and blocks it while a question is on screen; a
+// change asked for meanwhile is refused, so that the outer change never
+// overwrites it.
 
 #include <atomic>
 #include <cstdint>
@@ -45,8 +47,9 @@ class SettingsApplier {
   explicit SettingsApplier(SettingsApplyServices services) : services_(std::move(services)) {}
 
   // Saves and applies the record. Fails with the write's display text
-  // ("settings: ..."), or SETTINGS_BUSY while another change's question is
-  // open; either way nothing of the live steps runs.
+  // ("settings: ..."), the history's wipe's ("history: wipe: ...", nothing
+  // written), or SETTINGS_BUSY while another change's question is open;
+  // either way nothing of the live steps runs.
   std::expected<SaveOutcome, std::string> apply_settings(Settings settings);
 
   // Asks a yes/no question that belongs to a settings change (such as the

@@ -156,10 +156,8 @@ void Tray::apply_tray_setting(bool toggle) {
 void Tray::toggle_history() {
   auto loaded = load_settings(services_.data_dir);
   if (!loaded) return;
-  Settings& settings = loaded->settings;
-  if (settings.history_enabled) {
-    // No other change can land while the question is open, so the record
-    // read above is still the stored one when the answer comes.
+  const bool switching_off = loaded->settings.history_enabled;
+  if (switching_off) {
     const std::expected<bool, std::string> yes = services_.ask_holding_changes(
         translate("dialog.history_title", "Sprelo history"),
         translate("dialog.history_off", "Stop keeping recent dictations, and delete the ones already saved?"),
@@ -169,8 +167,16 @@ void Tray::toggle_history() {
       refresh_tray();  // the check mark returns to on
       return;
     }
+    // The runtime may have stored a measurement while the question was open.
+    loaded = load_settings(services_.data_dir);
+    if (!loaded) {
+      std::println(stderr, "tray: history setting not saved: {}", fmt_engine_error(loaded.error()));
+      refresh_tray();
+      return;
+    }
   }
-  settings.history_enabled = !settings.history_enabled;
+  Settings& settings = loaded->settings;
+  settings.history_enabled = !switching_off;
   save(settings, "history setting not saved");
   refresh_tray();
 }

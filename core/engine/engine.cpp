@@ -90,14 +90,17 @@ EndpointClient endpoint_client_for(const Engine& engine, const EndpointRecord& r
 }
 
 // Sets one member in the engine's copy and in "settings.json" as the file is
-// now, so that a save made since the engine read it is kept.
+// now, so that a save made since the engine read it, or while it writes, is kept.
 std::expected<void, EngineError> store_member(Engine& engine, const std::function<void(Settings&)>& change) {
   change(engine.settings);
-  auto on_disk = read_settings(engine.data_dir);
-  if (!on_disk) return std::unexpected(std::move(on_disk.error()));
-  Settings saved = on_disk->value_or(engine.settings);
-  change(saved);
-  return write_settings(saved, engine.data_dir);
+  return update_settings(engine.data_dir,
+                         [&](const std::expected<std::optional<Settings>, EngineError>& on_disk)
+                             -> std::expected<Settings, EngineError> {
+                           if (!on_disk) return std::unexpected(on_disk.error());
+                           Settings saved = on_disk->value_or(engine.settings);
+                           change(saved);
+                           return saved;
+                         });
 }
 
 }  // namespace
@@ -247,18 +250,13 @@ std::expected<std::string, EngineError> benchmark_transcribe(Engine& engine, std
 bool remove_refused_history_entry(Engine& engine) {
   const std::optional<std::string> text = std::exchange(engine.last_recorded_text, std::nullopt);
   if (!text) return false;
-  std::deque<HistoryEntry>& entries = engine.history.entries;
-  if (entries.empty() || entries.back().text != *text) {
-    engine_log(engine, "history: refused entry removed=false");
+  const std::expected<bool, EngineError> taken = take_back_newest_history_entry(engine.history, *text);
+  if (!taken) {
+    engine_log(engine, std::format("history: refused entry NOT removed ({})", fmt_engine_error(taken.error())));
     return false;
   }
-  entries.pop_back();
-  if (auto saved = save_history(engine.history); !saved) {
-    engine_log(engine, std::format("history: refused entry NOT removed ({})", fmt_engine_error(saved.error())));
-    return false;
-  }
-  engine_log(engine, "history: refused entry removed=true");
-  return true;
+  engine_log(engine, std::format("history: refused entry removed={}", *taken));
+  return *taken;
 }
 
 void engine_log(const Engine& engine, std::string_view line) { append_log_line(engine.log, line); }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <format>
+#include <functional>
+#include <mutex>
 #include <system_error>
 
 #include "core/store/file.h"
@@ -87,6 +89,45 @@ HistoryRead read_history(const std::filesystem::path& path) {
   return read_store<std::deque<HistoryEntry>>(path, parse_history);
 }
 
+// Held by every reading (which may keep a ".bad" copy), writing and deleting
+// of a history file in this process.
+std::mutex& history_files_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The file's entries as they are now, then the store's unsaved ones, changed
+// by `edit` and written back whole; the store then holds what was written.
+// An edit that changes nothing (it gives false) with nothing unsaved writes
+// nothing.
+std::expected<void, EngineError> rewrite_history(HistoryStore& store,
+                                                 const std::function<bool(std::deque<HistoryEntry>&)>& edit) {
+  const std::lock_guard lock(history_files_lock());
+  HistoryRead read = read_history(store.path);
+  // A file that cannot be taken in now (a passing sharing violation, a scan)
+  // holds up to 20 dictations: it waits for a later save.
+  if (read.hold) return history_error("write", *read.hold);
+  std::deque<HistoryEntry> entries;
+  if (read.found == HistoryRead::Found::Parsed) entries = std::move(read.value);
+  const auto unsaved = static_cast<std::ptrdiff_t>(std::min(store.unsaved, store.entries.size()));
+  entries.insert(entries.end(), store.entries.end() - unsaved, store.entries.end());
+  if (!edit(entries) && unsaved == 0) {
+    store.entries = std::move(entries);
+    return {};
+  }
+  keep_newest(entries);
+
+  auto bytes = encode_history(entries);
+  if (!bytes) return history_error("encode", bytes.error());
+  std::error_code error;
+  std::filesystem::create_directories(store.path.parent_path(), error);
+  if (error) return history_error("data dir", error.message());
+  if (auto written = write_store_file(store.path, *bytes); !written) return history_error("write", written.error());
+  store.entries = std::move(entries);
+  store.unsaved = 0;
+  return {};
+}
+
 }  // namespace
 
 HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled) {
@@ -94,8 +135,10 @@ HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled) {
   store.path = data_dir / "history.json";
   store.enabled = enabled;
   if (!enabled) return store;
-  HistoryRead read = read_history(store.path);
-  store.reread_before_save = read.hold.has_value();
+  HistoryRead read = [&] {
+    const std::lock_guard lock(history_files_lock());
+    return read_history(store.path);
+  }();
   switch (read.found) {
     case HistoryRead::Found::Missing:
       break;
@@ -117,41 +160,41 @@ std::expected<void, EngineError> record_history(HistoryStore& store, std::string
                                                 std::uint64_t at_unix_secs) {
   if (!store.enabled || is_blank(text)) return {};
   store.entries.push_back({at_unix_secs, std::string(text)});
+  store.unsaved = std::min(store.unsaved + 1, HISTORY_LIMIT);
   keep_newest(store.entries);
   return save_history(store);
 }
 
 std::expected<void, EngineError> save_history(HistoryStore& store) {
-  if (store.reread_before_save) {
-    // The store opened empty over a file it could not take in (a passing
-    // sharing violation, a scan): writing now would erase up to 20 dictations.
-    HistoryRead read = read_history(store.path);
-    if (read.hold) return history_error("write", *read.hold);
-    if (read.found == HistoryRead::Found::Parsed) {
-      read.value.insert(read.value.end(), store.entries.begin(), store.entries.end());
-      store.entries = std::move(read.value);
-      keep_newest(store.entries);
-    }
-    store.reread_before_save = false;
+  return rewrite_history(store, [](std::deque<HistoryEntry>&) { return true; });
+}
+
+std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& store, std::string_view text) {
+  if (store.unsaved > 0 && !store.entries.empty() && store.entries.back().text == text) {
+    store.entries.pop_back();
+    --store.unsaved;
+    return true;
   }
-  auto bytes = encode_history(store.entries);
-  if (!bytes) return history_error("encode", bytes.error());
-  std::error_code error;
-  std::filesystem::create_directories(store.path.parent_path(), error);
-  if (error) return history_error("data dir", error.message());
-  if (auto written = write_store_file(store.path, *bytes); !written) return history_error("write", written.error());
-  return {};
+  bool taken = false;
+  auto saved = rewrite_history(store, [&](std::deque<HistoryEntry>& entries) {
+    taken = !entries.empty() && entries.back().text == text;
+    if (taken) entries.pop_back();
+    return taken;
+  });
+  if (!saved) return std::unexpected(std::move(saved.error()));
+  return taken;
 }
 
 std::expected<void, EngineError> clear_history(HistoryStore& store) {
   store.entries.clear();
+  store.unsaved = 0;
+  const std::lock_guard lock(history_files_lock());
   // The ".bad" copy holds dictated texts too, so a wipe removes it as well.
   for (const std::filesystem::path& path : {store.path, bad_copy_path(store.path)}) {
     std::error_code error;
     std::filesystem::remove(path, error);
     if (error && error != std::errc::no_such_file_or_directory) return history_error("wipe", error.message());
   }
-  store.reread_before_save = false;
   return {};
 }
 

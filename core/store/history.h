@@ -3,6 +3,10 @@
 // the HistoryStore the speech engine keeps open. It holds at most the 20 most
 // recent delivered texts, oldest first; a disabled store records nothing and
 // touches no file, and opening never fails (problems become a load warning).
+// The file is the truth: every save reads it afresh and adds the store's
+// unsaved entries, and every reading, writing and deleting of it in this
+// process holds one lock, so a deletion made through one store (the settings
+// window's) is never undone by another (the engine's).
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +35,9 @@ struct HistoryStore {
   std::deque<HistoryEntry> entries;     // oldest at the front, at most HISTORY_LIMIT
   bool enabled = true;                  // whether recording is on; the owner follows the setting
   std::optional<std::string> load_warning;  // why an existing file was not used
-  // The file existed but was not taken in: it could not be read, or it could
-  // not be parsed and no ".bad" copy could be made. The next save reads it first.
-  bool reread_before_save = false;
+  // How many of the newest entries are not in the file yet: their save failed.
+  // The next save puts them after what the file holds.
+  std::size_t unsaved = 0;
 };
 
 // Opens the history of a data directory. A disabled store is empty and reads
@@ -44,21 +48,28 @@ struct HistoryStore {
 HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled);
 
 // Records one delivered text and saves. Does nothing (and succeeds) when the
-// store is disabled or the text is only Unicode white space.
+// store is disabled or the text is only Unicode white space. A failed save
+// keeps the entry in memory, unsaved.
 std::expected<void, EngineError> record_history(HistoryStore& store, std::string_view text,
                                                 std::uint64_t at_unix_secs);
 
-// Writes the whole store to its file, creating the data directory. A file
-// that was not taken in when the store opened is read first: its entries go
-// before the store's (the newest 20 kept); while it still cannot be read, or
-// its ".bad" copy cannot be made, it is left as it is and the save fails with
-// "write: {}" and that error. Other errors of kind History: "encode: {}",
-// "data dir: {}" or "write: {}".
+// Saves the store, creating the data directory: the file's entries as they
+// are now (none when it is missing, or could not be parsed and is kept as its
+// ".bad" copy), then the store's unsaved ones, the newest 20 kept; the store
+// then holds what was written. A file that cannot be read, or whose ".bad"
+// copy cannot be made, is left as it is and the save fails with "write: {}"
+// and that error. Other errors of kind History: "encode: {}", "data dir: {}"
+// or "write: {}".
 std::expected<void, EngineError> save_history(HistoryStore& store);
 
+// Takes the newest entry back when its text is byte for byte `text`: from
+// memory alone when it never reached the file, else from the file as it is
+// now, saved as above. Gives whether it was taken back; the save's errors.
+std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& store, std::string_view text);
+
 // Empties the store and deletes its file and any ".bad" copy of it (a missing
-// file is no failure), after which nothing of the file is owed to the next
-// save. Errors of kind History: "wipe: {}".
+// file is no failure), after which nothing is owed to the next save. Errors
+// of kind History: "wipe: {}".
 std::expected<void, EngineError> clear_history(HistoryStore& store);
 
 // The entries from oldest to newest.

@@ -47,6 +47,7 @@ ModelGate& model_gate() {
 
 std::atomic<bool> multilingual_model{false};
 std::atomic<RuntimeWindow*> runtime_window{nullptr};
+std::atomic<bool> settings_change_mark{false};
 
 }  // namespace
 
@@ -69,10 +70,15 @@ void install_runtime_window(RuntimeWindow* window) { runtime_window.exchange(win
 bool runtime_window_installed() { return runtime_window.load() != nullptr; }
 
 bool post_to_runtime(std::uint32_t message) {
+  // Marked first: a runtime that publishes its window after the look below
+  // takes the mark after that, and so never misses the change.
+  if (message == MSG_SETTINGS_CHANGED) settings_change_mark.store(true);
   RuntimeWindow* window = runtime_window.load();
   if (window == nullptr) return false;
   return window->post(message);
 }
+
+bool take_settings_change_mark() { return settings_change_mark.exchange(false); }
 
 void ModelGate::signal() {
   std::lock_guard lock(mutex_);

@@ -57,8 +57,15 @@ void install_runtime_window(RuntimeWindow* window);
 bool runtime_window_installed();
 
 // Posts `message` to the runtime window; does nothing while none is
-// published. Gives whether it was queued.
+// published. Gives whether it was queued. A MSG_SETTINGS_CHANGED also leaves
+// the settings-change mark, set before the window is looked up.
 bool post_to_runtime(std::uint32_t message);
+
+// Takes the settings-change mark: whether MSG_SETTINGS_CHANGED was posted
+// since the last take. The runtime takes it before it reads the settings and
+// again once its window is published, and then applies the saved settings
+// when it was set, so that no change saved while it starts is lost.
+bool take_settings_change_mark();
 
 // --- The model gate --------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <format>
+#include <mutex>
 #include <system_error>
 
 #include "core/store/file.h"
@@ -11,6 +12,12 @@
 
 namespace sprelo {
 namespace {
+
+// Held by every write of "settings.json" in this process.
+std::mutex& settings_writers_lock() {
+  static std::mutex lock;
+  return lock;
+}
 
 std::unexpected<EngineError> settings_error(std::string text) {
   return std::unexpected(EngineError::settings(std::move(text)));
@@ -54,9 +61,31 @@ StoreRead<Settings> read_settings_file(const std::filesystem::path& path) {
   return read_store<Settings>(path, settings_from_bytes);
 }
 
+std::expected<void, EngineError> write_settings_locked(const Settings& settings, const std::filesystem::path& data_dir) {
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) return settings_error(std::format("create {}: {}", path_text(data_dir), error.message()));
+  auto json = settings_to_json(settings, JsonLayout::Pretty);
+  if (!json) return settings_error(std::format("serialize: {}", json.error()));
+  const std::filesystem::path path = settings_path(data_dir);
+  // The file on disk is read first: one that cannot be read, or is damaged and
+  // cannot be copied aside, is the user's only copy of their settings.
+  if (auto hold = read_settings_file(path).hold) return settings_error(std::format("write {}: {}", path_text(path), *hold));
+  if (auto written = write_store_file(path, *json); !written) {
+    return settings_error(std::format("write {}: {}", path_text(path), written.error()));
+  }
+  return {};
+}
+
+// The new-file record, unless another writer created the file first: then
+// what that writer stored.
 std::expected<LoadedSettings, EngineError> create_settings_file(const std::filesystem::path& data_dir) {
+  const std::lock_guard lock(settings_writers_lock());
+  auto on_disk = read_settings(data_dir);
+  if (!on_disk) return std::unexpected(std::move(on_disk.error()));
+  if (*on_disk) return LoadedSettings{std::move(**on_disk), false};
   const Settings settings = new_file_settings();
-  if (auto written = write_settings(settings, data_dir); !written) return std::unexpected(written.error());
+  if (auto written = write_settings_locked(settings, data_dir); !written) return std::unexpected(written.error());
   return LoadedSettings{settings, true};
 }
 
@@ -101,19 +130,15 @@ std::expected<std::optional<Settings>, EngineError> read_settings(const std::fil
 }
 
 std::expected<void, EngineError> write_settings(const Settings& settings, const std::filesystem::path& data_dir) {
-  std::error_code error;
-  std::filesystem::create_directories(data_dir, error);
-  if (error) return settings_error(std::format("create {}: {}", path_text(data_dir), error.message()));
-  auto json = settings_to_json(settings, JsonLayout::Pretty);
-  if (!json) return settings_error(std::format("serialize: {}", json.error()));
-  const std::filesystem::path path = settings_path(data_dir);
-  // The file on disk is read first: one that cannot be read, or is damaged and
-  // cannot be copied aside, is the user's only copy of their settings.
-  if (auto hold = read_settings_file(path).hold) return settings_error(std::format("write {}: {}", path_text(path), *hold));
-  if (auto written = write_store_file(path, *json); !written) {
-    return settings_error(std::format("write {}: {}", path_text(path), written.error()));
-  }
-  return {};
+  const std::lock_guard lock(settings_writers_lock());
+  return write_settings_locked(settings, data_dir);
+}
+
+std::expected<void, EngineError> update_settings(const std::filesystem::path& data_dir, const SettingsChange& change) {
+  const std::lock_guard lock(settings_writers_lock());
+  auto changed = change(read_settings(data_dir));
+  if (!changed) return std::unexpected(std::move(changed.error()));
+  return write_settings_locked(*changed, data_dir);
 }
 
 std::vector<Language> configured_languages(const Settings& settings) {

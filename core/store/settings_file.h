@@ -4,10 +4,13 @@
 // writing them back whole and atomically, and the questions asked of a loaded
 // record about its languages. A file that exists is never replaced by a load:
 // one that cannot be read is left alone, one that cannot be parsed is also
-// kept as "settings.json.bad".
+// kept as "settings.json.bad". Every write in this process, whole or a
+// change of what is on disk, holds one lock, so that no writer falls between
+// another's read and write.
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,15 +42,27 @@ std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::
 
 // Reads "settings.json" without writing anything: none when it does not
 // exist, the load's "read {}: {}" or "parse {}: {}" errors otherwise (no
-// ".bad" copy is kept). For a writer that changes one member of the file.
+// ".bad" copy is kept).
 std::expected<std::optional<Settings>, EngineError> read_settings(const std::filesystem::path& data_dir);
 
-// Writes the whole record, creating the data directory. Errors, of kind
-// Settings: "create {}: {}", "serialize: {}" or "write {}: {}"; on failure the
-// old file is unchanged. A file there that cannot be read, or is not a valid
+// Writes the whole record, creating the data directory, under the writers'
+// lock. Errors, of kind Settings: "create {}: {}", "serialize: {}" or "write
+// {}: {}"; on failure the old file is unchanged. A file there that cannot be read, or is not a valid
 // record and cannot be kept as its ".bad" copy, is left as it is: "write {}:
 // {}" with the error of that read or copy.
 std::expected<void, EngineError> write_settings(const Settings& settings, const std::filesystem::path& data_dir);
+
+// What a writer makes of "settings.json" as it is now (none when it does not
+// exist, or read_settings' error): the record to write, or an error to
+// write nothing.
+using SettingsChange = std::function<std::expected<Settings, EngineError>(
+    const std::expected<std::optional<Settings>, EngineError>& on_disk)>;
+
+// Reads "settings.json", hands it to `change` and writes what that gives,
+// all under the writers' lock, so that no other write in this process lands
+// between the read and the write and is lost. `change` must not write the
+// settings itself. Errors: the change's own, or write_settings'.
+std::expected<void, EngineError> update_settings(const std::filesystem::path& data_dir, const SettingsChange& change);
 
 // The primary language and, when set, the secondary one, sorted in Language
 // order without repeats: one or two entries.

@@ -40,12 +40,9 @@ const history = (page) => page.evaluate(() => ({
   empty: document.querySelector('#h-list .h-empty')?.textContent ?? null,
 }));
 
-// Switching history off deletes the saved dictations through the engine,
-// which starts only with its speech model.
+// Switching history off deletes the saved dictations, whether the engine
+// has started yet or not.
 test('recent dictations are shown, copied, and deleted when history is switched off', { skip }, async () => {
-  // The engine deletes the saved dictations when it is told of the switch,
-  // which it is only once it runs.
-  await host.line((line) => line === 'live', 0, 60000);
   const page = await host.open();
   await statusLineShown(page);
   await host.browser.defaultBrowserContext().overridePermissions(host.origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -79,9 +76,7 @@ test('recent dictations are shown, copied, and deleted when history is switched 
   assert.deepEqual(await history(page), {
     enabled: false, toggle: 'Not keeping them', disabled: true, listShown: false, texts: [], empty: 'Not keeping recent dictations.',
   });
-  // The list reads nothing while history is off, whatever the file holds:
-  // the engine deletes the file after the save has answered.
-  await until(() => !existsSync(join(host.dataDir, 'history.json')));
+  assert.ok(!existsSync(join(host.dataDir, 'history.json')));
   assert.equal(host.settings().history_enabled, false);
 
   // On again: nothing kept yet.
@@ -89,6 +84,36 @@ test('recent dictations are shown, copied, and deleted when history is switched 
   await page.waitForFunction(() => document.getElementById('h-toggle').textContent === 'Nothing kept yet');
   assert.deepEqual(page.problems, []);
   await page.close();
+});
+
+// A first start still waiting for its speech model: no engine runs to be
+// told of the switch, and the saved dictations still go at once.
+test('history switched off before the engine has its model deletes the saved dictations', async () => {
+  const waiting = await Host.start(
+    { ...SETTINGS_VIEW, history_enabled: true },
+    { files: { 'history.json': JSON.stringify(ENTRIES), 'history.json.bad': '[{"at_unix_secs": 1' } },
+  );
+  try {
+    const page = await waiting.open();
+    await statusLineShown(page);
+    await section(page, 'history');
+    assert.equal((await history(page)).toggle, 'Show them (2)');
+    page.on('dialog', (dialog) => dialog.accept());
+    await page.click('#h-enabled');
+    await page.waitForFunction(() => document.getElementById('h-toggle').textContent === 'Not keeping them');
+    assert.ok(!existsSync(join(waiting.dataDir, 'history.json')));
+    assert.ok(!existsSync(join(waiting.dataDir, 'history.json.bad')));
+
+    // On again: what was deleted stays deleted.
+    await page.click('#h-enabled');
+    await page.waitForFunction(() => document.getElementById('h-toggle').textContent === 'Nothing kept yet');
+    assert.deepEqual(await page.evaluate(() => window.sprelo.invoke('get_history')), []);
+    assert.ok(!waiting.lines.includes('live'), 'the engine never started');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  } finally {
+    await waiting.close();
+  }
 });
 
 test('About shows the data and log folders', async () => {

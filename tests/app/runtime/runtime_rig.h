@@ -271,11 +271,16 @@ class RuntimeRig {
   std::optional<std::string> job_guard_status;
   bool fail_window = false;
 
+  // Runs on the runtime thread as it opens its window: after it read the
+  // settings and started the engine, before the window is published.
+  std::function<void()> on_loop_opening;
+
   std::atomic<bool> live{false};
   std::optional<std::string> ended_reason;
 
  private:
   std::shared_ptr<EventLoop> opened_loop() {
+    if (on_loop_opening) on_loop_opening();
     if (fail_window) return nullptr;
     return loop;
   }

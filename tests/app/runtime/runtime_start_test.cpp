@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/apply_settings.h"
 #include "app/voice_note.h"
 #include "core/byo/local_llm.h"
 #include "core/text/path_text.h"
@@ -20,6 +21,8 @@
 #include "core/store/settings_file.h"
 #include "tests/app/runtime/runtime_rig.h"
 #include "tests/support/eventually.h"
+#include "winshell/standin/scripted_dialogs.h"
+#include "winshell/standin/scripted_system.h"
 
 namespace sprelo {
 namespace {
@@ -183,6 +186,44 @@ TEST(RuntimeStart, WithoutAModelItWaitsForTheGateOnce) {
   rig.loop->settle();
   EXPECT_TRUE(rig.live);
   EXPECT_EQ(std::ranges::count(rig.log(), waiting), 1);
+}
+
+// The settings window saves after the runtime read the settings but before
+// its window is up (the model load, the first benchmark and the local server
+// take that long): the runtime applies the save once its window is up.
+TEST(RuntimeStart, SettingsSavedWhileItStartsReachIt) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(testing::JFK);
+  RuntimeRig rig;
+  HistoryStore earlier = open_history(rig.data_dir(), true);
+  ASSERT_TRUE(record_history(earlier, "an earlier dictation", 1));
+  Settings saved = RuntimeRig::test_settings();
+  saved.hotkey = {.vk = 0xA3, .vk2 = std::nullopt, .toggle = true};
+  saved.history_enabled = false;
+  ScriptedDialogs dialogs;
+  ScriptedSystem system;
+  AppSlots slots;
+  SettingsApplier applier({rig.data_dir(), dialogs, system, slots, nullptr, nullptr});
+  rig.on_loop_opening = [&] {
+    EXPECT_EQ(applier.apply_settings(saved), (SaveOutcome{false, false, std::nullopt, false}));
+  };
+
+  rig.start();
+  ASSERT_TRUE(rig.live);
+  EXPECT_TRUE(has_line(rig.log(), "settings: applied live (hotkey = Right Ctrl, bidi = true)"));
+  EXPECT_EQ(hotkey_state().vk.load(), 0xA3u);
+  EXPECT_EQ(hotkey_state().vk2.load(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(rig.data_dir() / "history.json")) << "switched off: deleted";
+
+  // A voice note after the start is not kept either.
+  auto job = std::make_unique<VoiceNoteJob>(VoiceNoteJob{
+      .samples = testing::asset_samples(testing::JFK), .channels = 1, .sample_rate = 16000, .slot = 0, .reply = {}});
+  auto reply = job->reply.get_future();
+  ASSERT_TRUE(queue_voice_note_job(std::move(job)));
+  rig.post(MSG_RUN_VOICE_NOTE);
+  rig.loop->settle();
+  EXPECT_EQ(reply.get(), VoiceNoteReply("Achievements"));
+  EXPECT_FALSE(std::filesystem::exists(rig.data_dir() / "history.json"));
 }
 
 }  // namespace

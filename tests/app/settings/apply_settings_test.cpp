@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ipc/shell_commands.h"
 #include "core/i18n/strings.h"
 #include "core/store/runtime_services.h"
 #include "core/store/settings_file.h"
@@ -16,6 +15,7 @@
 #include "tests/support/model_files.h"
 #include "tests/support/model_gate.h"
 #include "tests/support/runtime_window.h"
+#include "tests/support/system_texts.h"
 #include "winshell/standin/recording_web_shell.h"
 #include "winshell/standin/scripted_dialogs.h"
 #include "winshell/standin/scripted_system.h"
@@ -262,9 +262,34 @@ TEST_F(Applying, AChangeAskedForWhileAQuestionIsOpenIsRefused) {
   EXPECT_EQ(apply.ask_holding_changes("Sprelo history", "Stop keeping recent dictations?", Dialogs::Icon::Warning), false);
 }
 
-// The page saves the copy it loaded when it opened; what the runtime
-// measured since then is kept from the file.
-TEST_F(Applying, ThePagesSaveKeepsTheMeasuredValuesOnDisk) {
+// Before any runtime window exists (the engine still loads, or waits for its
+// first model) nothing else would delete the saved dictations.
+TEST_F(Applying, SwitchingHistoryOffDeletesTheSavedDictationsAtOnce) {
+  const TempDir home;
+  ASSERT_TRUE(write_settings(default_settings(), home.path()));
+  testing::write_file_bytes(home.path() / "history.json", R"([{"at_unix_secs": 1, "text": "said"}])");
+  testing::write_file_bytes(home.path() / "history.json.bad", "[{");
+  ScriptedDialogs dialogs;
+  SettingsApplier apply({home.path(), dialogs, system_, slots_, nullptr, nullptr});
+  Settings off = default_settings();
+  off.history_enabled = false;
+
+  EXPECT_EQ(apply.apply_settings(off), (SaveOutcome{false, false, std::nullopt, false}));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "history.json"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "history.json.bad"));
+  EXPECT_EQ(load_settings(home.path())->settings, off);
+
+  // What cannot be deleted keeps the history on: nothing is written.
+  ASSERT_TRUE(write_settings(default_settings(), home.path()));
+  std::filesystem::create_directories(home.path() / "history.json" / "inside");
+  EXPECT_EQ(apply.apply_settings(off), std::unexpected("history: wipe: " + testing::FOLDER_NOT_DELETABLE));
+  EXPECT_EQ(load_settings(home.path())->settings, default_settings());
+}
+
+// The page saves the copy it loaded when it opened, and the tray the record
+// it read before its question; what the runtime measured since then is kept
+// from the file.
+TEST_F(Applying, ASaveKeepsTheMeasuredValuesOnDisk) {
   const TempDir home;
   Settings on_disk = default_settings();
   on_disk.cpu_benchmark_ms = 812;
@@ -275,17 +300,18 @@ TEST_F(Applying, ThePagesSaveKeepsTheMeasuredValuesOnDisk) {
   Settings page = default_settings();
   page.theme = Theme::Dark;
 
-  ASSERT_TRUE(save_settings(home.path(), apply.as_seam(), page));
+  ASSERT_TRUE(apply.apply_settings(page));
   Settings expected = on_disk;
   expected.theme = Theme::Dark;
   EXPECT_EQ(load_settings(home.path())->settings, expected);
 
   // Without a readable file the page's own values are saved.
-  const TempDir fresh;
+  const TempDir damaged;
+  testing::write_file_bytes(damaged.path() / "settings.json", "{ not json");
   page.cpu_benchmark_ms = 1500;
-  SettingsApplier fresh_apply({fresh.path(), dialogs, system_, slots_, nullptr, nullptr});
-  ASSERT_TRUE(save_settings(fresh.path(), fresh_apply.as_seam(), page));
-  EXPECT_EQ(load_settings(fresh.path())->settings.cpu_benchmark_ms, 1500u);
+  SettingsApplier damaged_apply({damaged.path(), dialogs, system_, slots_, nullptr, nullptr});
+  ASSERT_TRUE(damaged_apply.apply_settings(page));
+  EXPECT_EQ(load_settings(damaged.path())->settings.cpu_benchmark_ms, 1500u);
 }
 
 }  // namespace

@@ -202,6 +202,26 @@ TEST_F(TrayActions, TheHistoryQuestionTakesPartInTheOneChangeAtATimeRule) {
   }
 }
 
+// The runtime stores its first CPU benchmark while the user reads the question.
+TEST_F(TrayActions, AMeasurementStoredDuringTheHistoryQuestionSurvivesTheAnswer) {
+  const Settings keeping = with(Language::English, std::nullopt, false, true);
+  store(keeping);
+  dialogs.during_next_question([this] {
+    ASSERT_TRUE(update_settings(dir.path(), [](const auto& on_disk) -> std::expected<Settings, EngineError> {
+      Settings measured = on_disk.value().value();
+      measured.cpu_benchmark_ms = 640;
+      return measured;
+    }));
+  });
+  dialogs.answer_next(true);
+
+  tray.on_tray_menu_event("history:enabled");
+
+  Settings expected = with(Language::English, std::nullopt, false, false);
+  expected.cpu_benchmark_ms = 640;
+  EXPECT_EQ(stored(), expected);
+}
+
 TEST_F(TrayActions, AFailedSaveChangesNothingAndShowsTheStoredState) {
   store(with(Language::Urdu, Language::English, false, true));
   fail_saves = true;

@@ -20,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/log_lines.h"
 #include "tests/support/standin_audio_host.h"
+#include "tests/support/system_texts.h"
 
 namespace sprelo {
 namespace {
@@ -294,7 +295,7 @@ TEST(Engine, TakesBackARefusedDictationOnlyWhenItIsTheNewestEntry) {
       {"newest differs", {"hello", "later"}, false, false, {"hello", "later"}, "history: refused entry removed=false"},
       {"history empty", {}, false, false, {}, "history: refused entry removed=false"},
       {"history cannot be saved", {"hello"}, true, false, {"hello"},
-       "history: refused entry NOT removed (history: data dir: Not a directory)"},
+       "history: refused entry NOT removed (history: write: " + testing::FOLDER_IN_PLACE_OF_FILE + ")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -302,9 +303,12 @@ TEST(Engine, TakesBackARefusedDictationOnlyWhenItIsTheNewestEntry) {
     StandinAudioHost host;
     Engine engine = started(config_in(dir.path(), host));
     for (const std::string& text : c.history) ASSERT_TRUE(record_history(engine.history, text, 1));
+    // A folder in the file's place for the call, the file kept aside.
+    const std::filesystem::path file = dir.path() / "history.json";
+    const std::filesystem::path aside = dir.path() / "kept.json";
     if (c.unsaveable) {
-      testing::write_file_bytes(dir.path() / "plain-file", "");
-      engine.history.path = dir.path() / "plain-file" / "history.json";
+      std::filesystem::rename(file, aside);
+      std::filesystem::create_directory(file);
     }
     engine.last_recorded_text = "hello";
     const std::size_t before = logged_messages(engine.log).size();
@@ -312,6 +316,10 @@ TEST(Engine, TakesBackARefusedDictationOnlyWhenItIsTheNewestEntry) {
     EXPECT_EQ(remove_refused_history_entry(engine), c.removed);
     EXPECT_EQ(remove_refused_history_entry(engine), false) << "the text is taken by the first call";
     EXPECT_EQ(lines_since(engine, before), std::vector<std::string>{c.line});
+    if (c.unsaveable) {
+      std::filesystem::remove(file);
+      std::filesystem::rename(aside, file);
+    }
     std::vector<std::string> left;
     for (const HistoryEntry& entry : open_history(dir.path(), true).entries) left.push_back(entry.text);
     EXPECT_EQ(left, c.left) << "as saved";

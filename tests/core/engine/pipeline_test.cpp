@@ -334,6 +334,30 @@ TEST(ProcessCapture, RecordsTheResultInTheHistoryUnlessItIsTheSelfTest) {
   }
 }
 
+// The settings window deletes the saved dictations while one is being
+// transcribed: the deletion stays, and only the new dictation is kept.
+TEST(ProcessCapture, SavedDictationsDeletedDuringADictationStayDeleted) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  PipelineRig rig;
+  set_capture_samples(rig.engine(), jfk, 1, 16000);
+  ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("deleted words")), "Deleted words");
+
+  const LocalDecode deleting_first = [&](WhisperModel, std::span<const float>, int, Language,
+                                         std::optional<std::string_view>) -> std::expected<Transcript, EngineError> {
+    HistoryStore page = open_history(rig.data_dir(), true);
+    EXPECT_TRUE(clear_history(page));
+    return Transcript{"new words", 0.125f, 0.5f};
+  };
+  set_capture_samples(rig.engine(), jfk, 1, 16000);
+  ASSERT_EQ(process_capture(rig.engine(), nullptr, deleting_first), "New words");
+
+  std::vector<std::string> entries;
+  for (const HistoryEntry& entry : open_history(rig.data_dir(), true).entries) entries.push_back(entry.text);
+  EXPECT_EQ(entries, std::vector<std::string>{"New words"});
+}
+
 TEST(RunCleanup, UsesTheModelOnlyWhereItIsWantedAndKeptWithinTheGuardrails) {
   testing::EndpointStub endpoint;
   const EndpointClient client = new_endpoint_client(endpoint.url(), "repairer", std::nullopt, 5000, false, false, "");

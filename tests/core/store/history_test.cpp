@@ -151,6 +151,43 @@ TEST(History, AFileThatCannotBeTakenInIsLeftAsItIs) {
   }
 }
 
+// The engine keeps its store open while the settings window deletes the
+// file through a store of its own.
+TEST(History, ADeletionThroughAnotherStoreIsNeverUndone) {
+  testing::TempDir dir;
+  HistoryStore engine = open_history(dir.path(), true);
+  ASSERT_TRUE(record_history(engine, "first", 1));
+  ASSERT_TRUE(record_history(engine, "second", 2));
+
+  HistoryStore page = open_history(dir.path(), true);
+  ASSERT_TRUE(clear_history(page));
+  EXPECT_EQ(take_back_newest_history_entry(engine, "second"), false) << "already deleted";
+  EXPECT_FALSE(std::filesystem::exists(engine.path)) << "nothing to take back writes nothing";
+  ASSERT_TRUE(record_history(engine, "third", 3));
+  EXPECT_EQ(history_entries(open_history(dir.path(), true)), (std::deque<HistoryEntry>{{3, "third"}}));
+  EXPECT_EQ(history_entries(engine), (std::deque<HistoryEntry>{{3, "third"}}));
+}
+
+// A refused dictation is taken back wherever it is: in the file, or only in
+// memory when its save failed.
+TEST(History, TakingBackTheNewestEntry) {
+  testing::TempDir dir;
+  HistoryStore store = open_history(dir.path(), true);
+  ASSERT_TRUE(record_history(store, "kept", 1));
+  ASSERT_TRUE(record_history(store, "refused", 2));
+  EXPECT_EQ(take_back_newest_history_entry(store, "kept"), false) << "not the newest";
+  EXPECT_EQ(take_back_newest_history_entry(store, "refused"), true);
+  EXPECT_EQ(history_entries(open_history(dir.path(), true)), (std::deque<HistoryEntry>{{1, "kept"}}));
+
+  std::filesystem::remove(store.path);
+  std::filesystem::create_directory(store.path);  // saves fail while a folder is in the file's place
+  EXPECT_FALSE(record_history(store, "unsaved", 3));
+  EXPECT_EQ(take_back_newest_history_entry(store, "unsaved"), true);
+  std::filesystem::remove(store.path);
+  ASSERT_TRUE(save_history(store));
+  EXPECT_EQ(read_text(store.path), "[]") << "the taken-back entry is not owed to the file";
+}
+
 TEST(History, SaveAndClearReportFailuresAsHistoryErrors) {
   testing::TempDir dir;
   HistoryStore store = open_history(dir.path() / "data", true);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <format>
+#include <functional>
+#include <thread>
 
 #include "core/text/path_text.h"
 #include "tests/support/files.h"
@@ -197,6 +199,50 @@ TEST(SettingsFile, AWriteLeavesAFileItCannotTakeInAsItIs) {
               std::unexpected(EngineError::settings(std::format("write {}: {}", path, folder.error()))));
     EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
   }
+}
+
+// Two threads each change their own member many times over, as the runtime
+// stores a measurement while the settings window saves: no change is lost
+// under another's write.
+TEST(SettingsFile, UpdatesFromTwoThreadsKeepEveryChange) {
+  testing::TempDir dir;
+  ASSERT_TRUE(write_settings(default_settings(), dir.path()));
+  constexpr std::uint64_t ROUNDS = 100;
+  const auto count_up = [&](std::function<void(Settings&)> step) {
+    for (std::uint64_t round = 0; round < ROUNDS; ++round) {
+      ASSERT_TRUE(update_settings(dir.path(), [&](const auto& on_disk) -> std::expected<Settings, EngineError> {
+        Settings settings = on_disk.value().value();
+        step(settings);
+        return settings;
+      }));
+    }
+  };
+  std::thread measuring(count_up, [](Settings& s) { s.cpu_benchmark_ms = s.cpu_benchmark_ms.value_or(0) + 1; });
+  std::thread saving(count_up, [](Settings& s) { ++s.restore_delay_ms; });
+  measuring.join();
+  saving.join();
+
+  const Settings settings = load_settings(dir.path())->settings;
+  EXPECT_EQ(settings.cpu_benchmark_ms, ROUNDS);
+  EXPECT_EQ(settings.restore_delay_ms, default_settings().restore_delay_ms + ROUNDS);
+}
+
+TEST(SettingsFile, AnUpdateWritesWhatItsChangeGivesOrNothing) {
+  testing::TempDir dir;
+  const auto nothing_there = [](const auto& on_disk) -> std::expected<Settings, EngineError> {
+    EXPECT_TRUE(on_disk && !*on_disk) << "no file yet";
+    return std::unexpected(EngineError::settings("refused"));
+  };
+  EXPECT_EQ(update_settings(dir.path(), nothing_there), std::unexpected(EngineError::settings("refused")));
+  EXPECT_FALSE(std::filesystem::exists(settings_path(dir.path())));
+
+  testing::write_file_bytes(settings_path(dir.path()), "{");
+  const auto unparsable = [](const auto& on_disk) -> std::expected<Settings, EngineError> {
+    EXPECT_FALSE(on_disk) << "the read's error is handed over";
+    return default_settings();
+  };
+  ASSERT_TRUE(update_settings(dir.path(), unparsable));
+  EXPECT_EQ(load_settings(dir.path())->settings, default_settings());
 }
 
 }  // namespace

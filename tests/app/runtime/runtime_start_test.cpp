@@ -33,6 +33,17 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   return std::ranges::find(lines, line) != lines.end();
 }
 
+// Writes jfk.wav as a voice note through the runtime and gives its answer.
+VoiceNoteReply write_voice_note(RuntimeRig& rig) {
+  auto job = std::make_unique<VoiceNoteJob>(VoiceNoteJob{
+      .samples = testing::asset_samples(testing::JFK), .channels = 1, .sample_rate = 16000, .slot = 0, .reply = {}});
+  auto reply = job->reply.get_future();
+  EXPECT_TRUE(queue_voice_note_job(std::move(job)));
+  rig.post(MSG_RUN_VOICE_NOTE);
+  rig.loop->settle();
+  return reply.get();
+}
+
 struct StartCase {
   const char* name;
   std::function<void(RuntimeRig&, Settings&)> prepare;
@@ -138,13 +149,7 @@ TEST(RuntimeStart, Table) {
       EXPECT_TRUE(has_line(rig.log(), reload_line));
     }
     if (c.stays_up && !c.live) {
-      auto job = std::make_unique<VoiceNoteJob>(VoiceNoteJob{
-          .samples = testing::asset_samples(testing::JFK), .channels = 1, .sample_rate = 16000, .slot = 0, .reply = {}});
-      auto reply = job->reply.get_future();
-      ASSERT_TRUE(queue_voice_note_job(std::move(job)));
-      rig.post(MSG_RUN_VOICE_NOTE);
-      rig.loop->settle();
-      EXPECT_EQ(reply.get(), VoiceNoteReply("Achievements"));
+      EXPECT_EQ(write_voice_note(rig), VoiceNoteReply("Achievements"));
     }
   }
 }
@@ -216,13 +221,7 @@ TEST(RuntimeStart, SettingsSavedWhileItStartsReachIt) {
   EXPECT_FALSE(std::filesystem::exists(rig.data_dir() / "history.json")) << "switched off: deleted";
 
   // A voice note after the start is not kept either.
-  auto job = std::make_unique<VoiceNoteJob>(VoiceNoteJob{
-      .samples = testing::asset_samples(testing::JFK), .channels = 1, .sample_rate = 16000, .slot = 0, .reply = {}});
-  auto reply = job->reply.get_future();
-  ASSERT_TRUE(queue_voice_note_job(std::move(job)));
-  rig.post(MSG_RUN_VOICE_NOTE);
-  rig.loop->settle();
-  EXPECT_EQ(reply.get(), VoiceNoteReply("Achievements"));
+  EXPECT_EQ(write_voice_note(rig), VoiceNoteReply("Achievements"));
   EXPECT_FALSE(std::filesystem::exists(rig.data_dir() / "history.json"));
 }
 

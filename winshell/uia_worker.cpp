@@ -37,6 +37,16 @@ struct UiaFocusWorker::Requests {
   std::deque<std::shared_ptr<Reply>> queue;
   bool senders_closed = false;  // the owner is gone: the worker ends
   bool receiver_gone = false;   // the worker has ended: every send fails
+  // The owner's opener, until the owner is gone. It may use what the owner
+  // holds (the desktop), so it is called only under this lock, which the
+  // owner's end takes to drop it: a worker that starts late creates nothing.
+  std::mutex opener_mutex;
+  Opener open;
+
+  std::unique_ptr<FocusAutomation> open_automation() {
+    std::lock_guard lock(opener_mutex);
+    return open ? open() : nullptr;
+  }
 
   bool send(std::shared_ptr<Reply> reply) {
     {
@@ -58,7 +68,12 @@ struct UiaFocusWorker::Requests {
     return reply;
   }
 
+  // Waits for a creation of UI Automation under way, never for an answer.
   void close_senders() {
+    {
+      std::lock_guard lock(opener_mutex);
+      open = nullptr;
+    }
     {
       std::lock_guard lock(mutex);
       senders_closed = true;
@@ -89,8 +104,8 @@ UiaAnswer ask(FocusAutomation& automation) {
 
 }  // namespace
 
-void UiaFocusWorker::uia_worker_main(const std::shared_ptr<Requests>& requests, const Opener& open) {
-  if (auto automation = open()) {
+void UiaFocusWorker::uia_worker_main(const std::shared_ptr<Requests>& requests) {
+  if (auto automation = requests->open_automation()) {
     while (const auto reply = requests->receive()) reply->send(ask(*automation));
   }
   requests->close_receiver();
@@ -104,8 +119,9 @@ UiaFocusWorker::~UiaFocusWorker() {
 
 void UiaFocusWorker::start_uia_worker() {
   auto requests = std::make_shared<Requests>();
+  requests->open = std::move(open_);
   try {
-    std::thread worker([requests, open = open_] { uia_worker_main(requests, open); });
+    std::thread worker([requests] { uia_worker_main(requests); });
     pthread_setname_np(worker.native_handle(), "sprelo-uia");
     worker.detach();
   } catch (const std::system_error&) {

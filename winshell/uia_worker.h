@@ -25,7 +25,8 @@ class UiaFocusWorker {
 
   explicit UiaFocusWorker(Opener open);
   // Closes the request channel: the worker ends once its current question is
-  // answered. Nobody waits for it.
+  // answered, and never calls the opener again. Waits only while the opener
+  // runs (the creation of UI Automation), never for an answer.
   ~UiaFocusWorker();
   UiaFocusWorker(const UiaFocusWorker&) = delete;
   UiaFocusWorker& operator=(const UiaFocusWorker&) = delete;
@@ -41,9 +42,9 @@ class UiaFocusWorker {
   void start_uia_worker();
   // The worker thread's body: creates UI Automation, then answers questions
   // until the request channel closes.
-  static void uia_worker_main(const std::shared_ptr<Requests>& requests, const Opener& open);
+  static void uia_worker_main(const std::shared_ptr<Requests>& requests);
 
-  Opener open_;
+  Opener open_;  // handed to the request channel when the worker starts
   std::once_flag started_;
   std::shared_ptr<Requests> uia_requests_;  // empty when the worker thread could not start
 };

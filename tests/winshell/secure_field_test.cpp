@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "winshell/standin/standin_desktop.h"
 
@@ -138,6 +139,53 @@ TEST(SecureField, AHangingUiAutomationAnswersUnknownWithinTheBudget) {
   script->set(true, false);
   EXPECT_EQ(detector.secure_field_status(GENEROUS_BUDGET), SecureFieldStatus::Detected);
   EXPECT_EQ(script->opened, 1) << "one automation object serves every question";
+}
+
+// The worker creates UI Automation through the owner's desktop, so the
+// owner's end waits for a creation under way: a desktop that goes with its
+// detector is never used after it.
+TEST(SecureField, TheDetectorsEndWaitsForTheCreationOfUiAutomationUnderWay) {
+  struct Creation {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool owner_gone = false;
+    bool owner_gone_when_done = false;
+  };
+  const auto creation = std::make_shared<Creation>();
+  StandinDesktop desktop;
+  desktop.automation = [creation]() -> std::unique_ptr<FocusAutomation> {
+    std::unique_lock lock(creation->mutex);
+    creation->entered = true;
+    creation->changed.notify_all();
+    creation->changed.wait(lock, [&] { return creation->released; });
+    creation->owner_gone_when_done = creation->owner_gone;
+    return nullptr;
+  };
+  auto detector = std::make_unique<SecureFieldDetector>(desktop);
+  EXPECT_EQ(detector->secure_field_status(milliseconds(1)), SecureFieldStatus::Unknown);
+  {
+    std::unique_lock lock(creation->mutex);
+    creation->changed.wait(lock, [&] { return creation->entered; });
+  }
+
+  std::thread owner_end([&] {
+    detector.reset();
+    std::lock_guard lock(creation->mutex);
+    creation->owner_gone = true;
+    creation->changed.notify_all();
+  });
+  {
+    // Long enough for an end that does not wait to show itself.
+    std::unique_lock lock(creation->mutex);
+    creation->changed.wait_for(lock, milliseconds(300), [&] { return creation->owner_gone; });
+    creation->released = true;
+    creation->changed.notify_all();
+  }
+  owner_end.join();
+
+  EXPECT_FALSE(creation->owner_gone_when_done) << "the detector ended while its desktop was still in use";
 }
 
 }  // namespace

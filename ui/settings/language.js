@@ -40,7 +40,6 @@ function setUiLanguage(code) {
   const turn = ++latestSwitch;
   const before = lastSwitch;
   lastSwitch = switchTo(code || '', () => turn === latestSwitch, before);
-  return lastSwitch;
 }
 
 async function switchTo(value, isLatest, before) {

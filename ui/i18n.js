@@ -20,6 +20,7 @@ const I18N = (() => {
   let table = {}; // the language on screen
   let active = 'en';
   let picked = '';
+  let useCalls = 0; // calls of use so far; the last one shows its language
   // What each translated element and attribute held in the markup, so that
   // the markup's English can always be restored.
   const markupTexts = new WeakMap();
@@ -104,19 +105,18 @@ const I18N = (() => {
     }
   }
 
+  // Reads the language a choice gives and shows it. A call overtaken by a
+  // later one while it reads shows nothing: the latest choice is the one on
+  // screen, whichever file arrives last.
   async function use(choice) {
-    picked = choice || '';
-    const wanted = resolve(picked);
+    const call = ++useCalls;
+    const wanted = resolve(choice || '');
     if (english === null) english = (await readTable('en')) || {};
-    table = {};
-    active = 'en';
-    if (wanted !== 'en') {
-      const read = await readTable(wanted);
-      if (read) {
-        table = read;
-        active = wanted;
-      }
-    }
+    const read = wanted === 'en' ? null : await readTable(wanted);
+    if (call !== useCalls) return active;
+    picked = choice || '';
+    table = read || {};
+    active = read ? wanted : 'en';
     document.documentElement.lang = active === PSEUDO ? 'en' : active;
     document.documentElement.dir = RIGHT_TO_LEFT.has(active) ? 'rtl' : 'ltr';
     apply();

@@ -132,6 +132,42 @@ test('a change the tray saved is taken into the record being edited, so Save kee
   await page.close();
 });
 
+test('an edit made while Save is on its way waits for the next Save, and a later tray change does not take it back', async () => {
+  host = await Host.start({ ...SETTINGS_VIEW, primary_language: 'English', secondary_language: 'Urdu' });
+  const page = await host.open();
+  // The first Save's record is held on its way to the native side until an
+  // edit has been made after it.
+  let held = null;
+  const isSave = (request) => request.url().endsWith('/__sprelo/call') && JSON.parse(request.postData()).cmd === 'save_settings';
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!held && isSave(request)) held = request;
+    else request.continue();
+  });
+  await page.select('#lang-secondary', 'French');
+  await page.click('#save');
+  await until(() => held);
+  await section(page, 'hotkey');
+  await page.$eval('#hk-instant', (box) => box.click());
+  await held.continue();
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Saved');
+  assert.deepEqual([host.settings().secondary_language, host.settings().instant_capture], ['French', false]);
+  assert.equal(await page.$eval('#save', (b) => b.disabled), false, 'the edit still waits for Save');
+
+  // The tray changes the hotkey mode; the file it saved has instant capture off, as the page sent it.
+  const traySaved = { ...host.settings(), hotkey: { vk: 163, vk2: null, toggle: true } };
+  host.writeSettings(traySaved);
+  host.emit('settings-changed', traySaved);
+  await page.waitForFunction(() => document.getElementById('hk-toggle').checked);
+  const saved = page.waitForResponse((response) => isSave(response.request()));
+  await page.click('#save');
+  await saved;
+  const after = host.settings();
+  assert.deepEqual([after.secondary_language, after.hotkey.toggle, after.instant_capture], ['French', true, true]);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('the theme attribute chooses the palette whatever the system prefers', async () => {
   host = await Host.start({ ...SETTINGS_VIEW, theme: 'dark' });
   const page = await host.open();

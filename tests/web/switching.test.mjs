@@ -90,6 +90,42 @@ test('Arabic and back in place: every text rewritten, direction flipped, the cho
   await page.close();
 });
 
+test('of two quick switches the later one alone draws and saves, whichever language file arrives last', async () => {
+  host.writeSettings({ ...START, ui_language: 'en' });
+  const page = await host.open();
+  // Spanish's file is held until French, chosen after it, is on screen.
+  let held = null;
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!held && request.url().endsWith('/i18n/es.json')) held = request;
+    else request.continue();
+  });
+  await page.click('#globe');
+  await page.click('#globe-menu [data-lang="es"]');
+  await until(() => held);
+  await choose(page, 'fr');
+  const from = host.lines.length;
+  await held.continue();
+  // The latest switch saves once the one before it has ended, then asks the
+  // native side again.
+  await until(() => {
+    const calls = host.calls(from);
+    const saved = calls.indexOf('save_settings');
+    return saved >= 0 && calls.indexOf('get_app_info', saved) > saved;
+  });
+  assert.equal(stored().ui_language, 'fr');
+  assert.deepEqual(host.calls(from).filter((call) => call === 'save_settings'), ['save_settings'], 'the earlier switch saves nothing');
+  const shown = await page.evaluate(() => ({
+    lang: document.documentElement.lang,
+    rail: document.querySelector('[data-i18n="nav.model"]').textContent,
+    checked: [...document.querySelectorAll('#globe-menu [aria-checked="true"]')].map((e) => e.dataset.lang),
+    select: document.getElementById('ui-language').value,
+  }));
+  assert.deepEqual(shown, { lang: 'fr', rail: table('fr')['nav.model'], checked: ['fr'], select: 'fr' });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('the globe menu is driven from the keyboard', async () => {
   host.writeSettings({ ...SETTINGS_VIEW, ui_language: 'en' });
   const page = await host.open();

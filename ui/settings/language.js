@@ -28,20 +28,37 @@ function renderLanguageControls() {
   select.value = [...select.options].some((option) => option.value === picked) ? picked : '';
 }
 
-async function setUiLanguage(code) {
-  const value = code || '';
+// Switches are numbered as they are chosen: one whose turn has passed (a
+// later switch was chosen) draws and saves nothing more.
+let latestSwitch = 0;
+// The last switch chosen, until it has ended. A switch saves only once the
+// one before it has ended, so the saves reach the program in the order they
+// were chosen and the latest choice is the one left on disk.
+let lastSwitch = Promise.resolve();
+
+function setUiLanguage(code) {
+  const turn = ++latestSwitch;
+  const before = lastSwitch;
+  lastSwitch = switchTo(code || '', () => turn === latestSwitch, before);
+}
+
+async function switchTo(value, isLatest, before) {
   if (current) current.ui_language = value;
+  // The language layer shows only the latest language asked of it.
   await I18N.use(value);
+  if (!isLatest()) return;
   await peers.rerenderForLanguage();
-  if (!current) return;
+  await before;
+  if (!isLatest() || !current) return;
   try {
     const fresh = await readSettings();
+    if (!isLatest()) return;
     fresh.ui_language = value;
     await saveSettings(fresh);
   } catch (err) {
-    showStatus(fill(t('globe.save_failed', 'The language changed, but it could not be saved: {err}'), { err: bdi(err) }), 'warn');
+    if (isLatest()) showStatus(fill(t('globe.save_failed', 'The language changed, but it could not be saved: {err}'), { err: bdi(err) }), 'warn');
   }
-  await peers.rereadNativeSentences();
+  if (isLatest()) await peers.rereadNativeSentences();
 }
 
 // The globe menu: a button that opens a list of the languages, driven by

@@ -60,10 +60,13 @@ async function readSettings() {
   return settings;
 }
 
-// Saves a whole record; once saved, it is what the page knows is on disk.
+// Saves a whole record; once saved, the record as it was sent is what the
+// page knows is on disk: an edit made while the save is on its way is not on
+// disk, and a change the tray saves later must not take it back.
 async function saveSettings(settings) {
-  const outcome = await invoke('save_settings', { settings });
-  stored = structuredClone(settings);
+  const sent = structuredClone(settings);
+  const outcome = await invoke('save_settings', { settings: sent });
+  stored = sent;
   return outcome;
 }
 

@@ -165,9 +165,7 @@ void run_engine(Engine& engine, const std::filesystem::path& model, const Runtim
   engine_log(engine, model_selection_line(engine.settings.cpu_benchmark_ms, observed_gpu_backend(),
                                           needs_multilingual_model(engine.settings)));
   set_loaded_model_multilingual(model_is_multilingual(engine));
-  publish_loaded_model_info(LoadedModelInfo{.file_name = lossy_path_text(model.filename()),
-                                            .model = engine.settings.model,
-                                            .stt_threads = engine.settings.stt_threads});
+  publish_loaded_model_info(LoadedModelInfo{.file_name = lossy_path_text(model.filename())});
   start_local_server(engine, start);
   start_cleanup_endpoint(engine, start.desktop.credentials);
   sync_stt_endpoint(engine, start.desktop.credentials);
@@ -235,6 +233,9 @@ void runtime_thread_main(RuntimeStart start) {
   auto chosen = settings_and_model(start, reporter);
   if (!chosen) return;
   auto& [settings, model] = *chosen;
+  // A model or thread count saved from here on is asked to restart, as once
+  // the model runs: this load goes on with the one just read.
+  publish_engine_model_choice(EngineModelChoice{.model = settings.model, .stt_threads = settings.stt_threads});
 
   const std::uint32_t threads = stt_thread_count(settings.stt_threads, available_logical_processors());
   auto engine = start_engine({.settings = std::move(settings),
@@ -245,6 +246,7 @@ void runtime_thread_main(RuntimeStart start) {
                               .clock = start.clock,
                               .start_without_microphone = true});
   if (!engine) {
+    publish_engine_model_choice(std::nullopt);
     reporter.end(std::format("core init failed: {}", fmt_engine_error(engine.error())));
     return;
   }

@@ -1,13 +1,14 @@
 #pragma once
 // The runtime thread: the shell's set-up hook starts it once, on a thread of
 // its own, after the tray is up. It loads the settings, waits for a first
-// speech model when none is installed, starts the speech engine, measures the
-// machine once, starts the clean-up helpers the settings ask for, opens its
-// hidden window, the pill and the keyboard-hook thread, publishes the window,
-// applies the settings saved while it started, if any, and then runs every
-// dictation until its loop ends. Whatever ends it early
-// is written to the standard error stream and the diagnostic log and handed
-// to the tray; without a microphone it stays up for voice notes and settings.
+// speech model when none is installed, publishes the model and thread count
+// it loads with, starts the speech engine, measures the machine once, starts
+// the clean-up helpers the settings ask for, opens its hidden window, the
+// pill and the keyboard-hook thread, publishes the window, applies the
+// settings saved while it started, if any, and then runs every dictation
+// until its loop ends. Whatever ends it early is written to the standard
+// error stream and the diagnostic log and handed to the tray; without a
+// microphone it stays up for voice notes and settings.
 
 #include <chrono>
 #include <filesystem>

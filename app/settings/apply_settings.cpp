@@ -111,8 +111,10 @@ std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings
   std::optional<Settings> stored;
   if (auto loaded = load_settings(services_.data_dir)) stored = std::move(loaded->settings);
 
-  if (const std::optional<LoadedModelInfo> running = loaded_model_info();
-      stored && running && restart_values_differ(settings, stored->model, stored->stt_threads)) {
+  // An engine that is loading its model goes on with the model it chose, so
+  // it asks as one whose model runs.
+  if (const std::optional<EngineModelChoice> engine = engine_model_choice();
+      stored && engine && restart_values_differ(settings, stored->model, stored->stt_threads)) {
     const std::string caption = translate("dialog.restart.title", "Sprelo needs to restart");
     const std::string question = restart_question(*stored, settings);
     const std::expected<bool, std::string> yes = ask_holding_changes(caption, question, Dialogs::Icon::Question);
@@ -125,9 +127,11 @@ std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings
     }
   }
 
-  const std::optional<LoadedModelInfo> running = loaded_model_info();
-  outcome.needs_restart = running && restart_values_differ(settings, running->model, running->stt_threads);
-  if (running) outcome.warning = english_only_warning(settings, services_.data_dir, *running);
+  const std::optional<EngineModelChoice> engine = engine_model_choice();
+  outcome.needs_restart = engine && restart_values_differ(settings, engine->model, engine->stt_threads);
+  if (const std::optional<LoadedModelInfo> running = loaded_model_info()) {
+    outcome.warning = english_only_warning(settings, services_.data_dir, *running);
+  }
 
   // Switched off, the history's saved dictations go at once, whether or not
   // an engine runs to see the change.

@@ -2,8 +2,8 @@
 // The one road by which a changed settings record becomes the program's
 // configuration: it writes "settings.json", applies at once what can change
 // while the program runs, asks whether to restart when the speech model or
-// its thread count changed (the engine loads both once), and tells the
-// caller what was achieved. Callers hand over a whole record; only the two
+// its thread count changed (the engine loads both once, with the values it
+// read as it began to load), and tells the caller what was achieved. Callers hand over a whole record; only the two
 // values the runtime measures are kept as the file holds them. Switching the
 // history off deletes its saved dictations before the record is written. It
 // runs on the main thread and blocks it while a question is on screen; a

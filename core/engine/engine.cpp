@@ -193,7 +193,7 @@ bool apply_engine_settings(Engine& engine, Settings settings) {
 }
 
 void reload_history(Engine& engine) {
-  engine.history = open_history(engine.data_dir, engine.settings.history_enabled);
+  reopen_history(engine.history, engine.settings.history_enabled);
   if (engine.history.load_warning) {
     engine_log(engine, std::format("history: reload note={}", *engine.history.load_warning));
   }

@@ -127,7 +127,8 @@ bool model_is_multilingual(const Engine& engine);
 // restart can apply.
 bool apply_engine_settings(Engine& engine, Settings settings);
 
-// Opens the history again under the engine's settings.
+// Opens the history again under the engine's settings, keeping what its
+// failed saves still owe to the file.
 void reload_history(Engine& engine);
 
 // Replaces the custom words. The clean-up endpoint keeps the words it was
@@ -159,7 +160,8 @@ std::expected<std::string, EngineError> benchmark_transcribe(Engine& engine, std
                                                              std::uint16_t channels, std::uint32_t sample_rate);
 
 // Takes the last dictation back out of the history after its delivery was
-// refused; true when the newest entry was that text and is gone from the file.
+// refused; true when the newest entry was that text and is gone: from the
+// file, or from what the history owed the file after a failed save.
 bool remove_refused_history_entry(Engine& engine);
 
 // Appends one line to the diagnostic log.

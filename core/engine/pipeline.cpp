@@ -221,9 +221,10 @@ std::expected<std::string, EngineError> dictate(Engine& engine, PipelineTrace& t
   }
   if (auto recorded = record_history(engine.history, cleaned.text, unix_now_secs()); !recorded) {
     engine_log(engine, std::format("history: record failed ({})", fmt_engine_error(recorded.error())));
-  } else if (engine.history.enabled) {
-    engine.last_recorded_text = cleaned.text;
   }
+  // Saved or owed to the next save, the entry is there to take back if the
+  // text is refused.
+  if (engine.history.enabled) engine.last_recorded_text = cleaned.text;
   trace.history = lap(engine, mark);
   return std::move(cleaned.text);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <format>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -89,11 +90,76 @@ HistoryRead read_history(const std::filesystem::path& path) {
   return read_store<std::deque<HistoryEntry>>(path, parse_history);
 }
 
-// Held by every reading (which may keep a ".bad" copy), writing and deleting
-// of a history file in this process.
-std::mutex& history_files_lock() {
-  static std::mutex lock;
-  return lock;
+// The history files of this process: one lock, held by every reading (which
+// may keep a ".bad" copy), writing and deleting of a history file, and how
+// many times each file has been deleted, read and changed under that lock.
+struct HistoryFiles {
+  std::mutex lock;
+  std::map<std::filesystem::path, std::uint64_t> deletions;
+};
+
+HistoryFiles& history_files() {
+  static HistoryFiles files;
+  return files;
+}
+
+// The key of a history file in the deletion counts: the same file however
+// its data directory was spelled.
+std::filesystem::path file_key(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path key = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : key;
+}
+
+// With the lock held: how many times the store's file has been deleted.
+std::uint64_t deletions_of(const HistoryStore& store) { return history_files().deletions[file_key(store.path)]; }
+
+// How many of the store's newest entries are owed to its file.
+std::ptrdiff_t owed_count(const HistoryStore& store) {
+  return static_cast<std::ptrdiff_t>(std::min(store.unsaved, store.entries.size()));
+}
+
+// With the lock held: forgets the store's unsaved entries when the file has
+// been deleted since they were recorded; the deletion came after them.
+void drop_entries_deleted_since(HistoryStore& store) {
+  const std::uint64_t deletions = deletions_of(store);
+  if (deletions == store.deletions_seen) return;
+  store.entries.erase(store.entries.end() - owed_count(store), store.entries.end());
+  store.unsaved = 0;
+  store.deletions_seen = deletions;
+}
+
+// With the lock held: the store of the file as it is now (see open_history).
+HistoryStore open_locked(const std::filesystem::path& path, bool enabled) {
+  HistoryStore store;
+  store.path = path;
+  store.enabled = enabled;
+  if (!enabled) return store;
+  store.deletions_seen = deletions_of(store);
+  HistoryRead read = read_history(store.path);
+  switch (read.found) {
+    case HistoryRead::Found::Missing:
+      break;
+    case HistoryRead::Found::Unreadable:
+      store.load_warning = std::format("could not be read ({})", read.error);
+      break;
+    case HistoryRead::Found::Unparsable:
+      store.load_warning = std::format("unreadable, starting empty ({})", read.error);
+      break;
+    case HistoryRead::Found::Parsed:
+      store.entries = std::move(read.value);
+      keep_newest(store.entries);
+      break;
+  }
+  return store;
+}
+
+// Deletes a file; one that is not there is no failure.
+std::expected<void, EngineError> remove_for_wipe(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (error && error != std::errc::no_such_file_or_directory) return history_error("wipe", error.message());
+  return {};
 }
 
 // The file's entries as they are now, then the store's unsaved ones, changed
@@ -102,14 +168,15 @@ std::mutex& history_files_lock() {
 // nothing.
 std::expected<void, EngineError> rewrite_history(HistoryStore& store,
                                                  const std::function<bool(std::deque<HistoryEntry>&)>& edit) {
-  const std::lock_guard lock(history_files_lock());
+  const std::lock_guard lock(history_files().lock);
+  drop_entries_deleted_since(store);
   HistoryRead read = read_history(store.path);
   // A file that cannot be taken in now (a passing sharing violation, a scan)
   // holds up to 20 dictations: it waits for a later save.
   if (read.hold) return history_error("write", *read.hold);
   std::deque<HistoryEntry> entries;
   if (read.found == HistoryRead::Found::Parsed) entries = std::move(read.value);
-  const auto unsaved = static_cast<std::ptrdiff_t>(std::min(store.unsaved, store.entries.size()));
+  const std::ptrdiff_t unsaved = owed_count(store);
   entries.insert(entries.end(), store.entries.end() - unsaved, store.entries.end());
   if (!edit(entries) && unsaved == 0) {
     store.entries = std::move(entries);
@@ -131,34 +198,30 @@ std::expected<void, EngineError> rewrite_history(HistoryStore& store,
 }  // namespace
 
 HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled) {
-  HistoryStore store;
-  store.path = data_dir / "history.json";
-  store.enabled = enabled;
-  if (!enabled) return store;
-  HistoryRead read = [&] {
-    const std::lock_guard lock(history_files_lock());
-    return read_history(store.path);
-  }();
-  switch (read.found) {
-    case HistoryRead::Found::Missing:
-      break;
-    case HistoryRead::Found::Unreadable:
-      store.load_warning = std::format("could not be read ({})", read.error);
-      break;
-    case HistoryRead::Found::Unparsable:
-      store.load_warning = std::format("unreadable, starting empty ({})", read.error);
-      break;
-    case HistoryRead::Found::Parsed:
-      store.entries = std::move(read.value);
-      keep_newest(store.entries);
-      break;
+  const std::lock_guard lock(history_files().lock);
+  return open_locked(data_dir / "history.json", enabled);
+}
+
+void reopen_history(HistoryStore& store, bool enabled) {
+  const std::lock_guard lock(history_files().lock);
+  drop_entries_deleted_since(store);
+  HistoryStore reopened = open_locked(store.path, enabled);
+  if (enabled && store.unsaved > 0) {
+    const std::ptrdiff_t owed = owed_count(store);
+    reopened.entries.insert(reopened.entries.end(), store.entries.end() - owed, store.entries.end());
+    keep_newest(reopened.entries);
+    reopened.unsaved = std::min(static_cast<std::size_t>(owed), reopened.entries.size());
   }
-  return store;
+  store = std::move(reopened);
 }
 
 std::expected<void, EngineError> record_history(HistoryStore& store, std::string_view text,
                                                 std::uint64_t at_unix_secs) {
   if (!store.enabled || is_blank(text)) return {};
+  {
+    const std::lock_guard lock(history_files().lock);
+    drop_entries_deleted_since(store);
+  }
   store.entries.push_back({at_unix_secs, std::string(text)});
   store.unsaved = std::min(store.unsaved + 1, HISTORY_LIMIT);
   keep_newest(store.entries);
@@ -188,14 +251,13 @@ std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& st
 std::expected<void, EngineError> clear_history(HistoryStore& store) {
   store.entries.clear();
   store.unsaved = 0;
-  const std::lock_guard lock(history_files_lock());
+  const std::lock_guard lock(history_files().lock);
+  if (auto removed = remove_for_wipe(store.path); !removed) return removed;
+  // Entries that other stores of this file still owe to it were recorded
+  // before this deletion: they go with it.
+  store.deletions_seen = ++history_files().deletions[file_key(store.path)];
   // The ".bad" copy holds dictated texts too, so a wipe removes it as well.
-  for (const std::filesystem::path& path : {store.path, bad_copy_path(store.path)}) {
-    std::error_code error;
-    std::filesystem::remove(path, error);
-    if (error && error != std::errc::no_such_file_or_directory) return history_error("wipe", error.message());
-  }
-  return {};
+  return remove_for_wipe(bad_copy_path(store.path));
 }
 
 const std::deque<HistoryEntry>& history_entries(const HistoryStore& store) { return store.entries; }

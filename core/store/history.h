@@ -6,7 +6,8 @@
 // The file is the truth: every save reads it afresh and adds the store's
 // unsaved entries, and every reading, writing and deleting of it in this
 // process holds one lock, so a deletion made through one store (the settings
-// window's) is never undone by another (the engine's).
+// window's) is never undone by another (the engine's): neither the entries
+// the file held nor the unsaved ones recorded before the deletion come back.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +37,12 @@ struct HistoryStore {
   bool enabled = true;                  // whether recording is on; the owner follows the setting
   std::optional<std::string> load_warning;  // why an existing file was not used
   // How many of the newest entries are not in the file yet: their save failed.
-  // The next save puts them after what the file holds.
+  // The next save puts them after what the file holds, unless the file has
+  // been deleted since they were recorded.
   std::size_t unsaved = 0;
+  // How many deletions of the file this process had made when the store last
+  // looked; a later one takes the unsaved entries with it.
+  std::uint64_t deletions_seen = 0;
 };
 
 // Opens the history of a data directory. A disabled store is empty and reads
@@ -47,6 +52,11 @@ struct HistoryStore {
 // "history.json.bad". A longer file keeps its last 20 entries.
 HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled);
 
+// Opens the store's history again, as open_history does with `enabled`,
+// keeping the store's unsaved entries (when enabled and no deletion came
+// after them): they stay owed to the next save.
+void reopen_history(HistoryStore& store, bool enabled);
+
 // Records one delivered text and saves. Does nothing (and succeeds) when the
 // store is disabled or the text is only Unicode white space. A failed save
 // keeps the entry in memory, unsaved.
@@ -55,7 +65,7 @@ std::expected<void, EngineError> record_history(HistoryStore& store, std::string
 
 // Saves the store, creating the data directory: the file's entries as they
 // are now (none when it is missing, or could not be parsed and is kept as its
-// ".bad" copy), then the store's unsaved ones, the newest 20 kept; the store
+// ".bad" copy), then the store's unsaved ones not deleted since, the newest 20 kept; the store
 // then holds what was written. A file that cannot be read, or whose ".bad"
 // copy cannot be made, is left as it is and the save fails with "write: {}"
 // and that error. Other errors of kind History: "encode: {}", "data dir: {}"
@@ -68,7 +78,8 @@ std::expected<void, EngineError> save_history(HistoryStore& store);
 std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& store, std::string_view text);
 
 // Empties the store and deletes its file and any ".bad" copy of it (a missing
-// file is no failure), after which nothing is owed to the next save. Errors
+// file is no failure), after which nothing is owed to the next save, by this
+// store or any other store of the file. Errors
 // of kind History: "wipe: {}".
 std::expected<void, EngineError> clear_history(HistoryStore& store);
 

@@ -35,6 +35,11 @@ SharedSlot<std::optional<std::string>>& secondary_language_slot() {
   return slot;
 }
 
+SharedSlot<std::optional<EngineModelChoice>>& model_choice_slot() {
+  static SharedSlot<std::optional<EngineModelChoice>> slot;
+  return slot;
+}
+
 SharedSlot<std::optional<LoadedModelInfo>>& loaded_model_slot() {
   static SharedSlot<std::optional<LoadedModelInfo>> slot;
   return slot;
@@ -102,6 +107,12 @@ void signal_model_ready() { model_gate().signal(); }
 void wait_model_ready() { model_gate().wait(); }
 
 bool try_wait_model_ready() { return model_gate().try_wait(); }
+
+void publish_engine_model_choice(std::optional<EngineModelChoice> choice) {
+  model_choice_slot().set(std::move(choice));
+}
+
+std::optional<EngineModelChoice> engine_model_choice() { return model_choice_slot().get(); }
 
 void publish_loaded_model_info(std::optional<LoadedModelInfo> info) { loaded_model_slot().set(std::move(info)); }
 

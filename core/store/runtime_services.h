@@ -1,8 +1,8 @@
 #pragma once
 // The process-wide values that the runtime thread and the commands share: the
-// session's language pair, the runtime's mailbox, the one-shot model gate and
-// the record of the loaded speech model. Every operation here is safe from
-// any thread.
+// session's language pair, the runtime's mailbox, the one-shot model gate, the
+// model choice of the engine and the record of its loaded speech model. Every
+// operation here is safe from any thread.
 
 #include <atomic>
 #include <condition_variable>
@@ -114,13 +114,27 @@ ArmedRoutes& armed_routes();
 // What the runtime thread publishes once its speech engine has started.
 struct LoadedModelInfo {
   std::optional<std::string> file_name;  // the loaded model's file name, none when unknown
-  // The settings' model and thread count with which the engine chose and
-  // loaded it: a saved change of either waits for a restart.
-  std::optional<std::string> model = std::nullopt;
-  std::optional<std::int32_t> stt_threads = std::nullopt;
 
   bool operator==(const LoadedModelInfo&) const = default;
 };
+
+// The settings' model and thread count with which the runtime chooses and
+// loads its speech model. The runtime publishes them as soon as it has read
+// them, before the load: from then on a saved change of either waits for a
+// restart.
+struct EngineModelChoice {
+  std::optional<std::string> model;
+  std::optional<std::int32_t> stt_threads;
+
+  bool operator==(const EngineModelChoice&) const = default;
+};
+
+// Publishes the choice of the engine being started or running; none
+// withdraws it, as when the engine could not start.
+void publish_engine_model_choice(std::optional<EngineModelChoice> choice);
+
+// The published choice, or none while no engine is being started or running.
+std::optional<EngineModelChoice> engine_model_choice();
 
 // Publishes the loaded model's record (under the record's write lock); none
 // withdraws it, as when the engine has stopped.

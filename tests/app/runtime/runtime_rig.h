@@ -171,7 +171,7 @@ class RuntimeRig {
                                                    .hook = hook,
                                                    .hook_keys = [] { return std::make_unique<StandinKeyState>(); },
                                                    .credentials = credentials,
-                                                   .audio_host = host},
+                                                   .audio_host = opening_host_},
                                        .program_folder = dir_.path() / "program",
                                        .clock = loop->clock()});
   }
@@ -274,17 +274,36 @@ class RuntimeRig {
   // Runs on the runtime thread as it opens its window: after it read the
   // settings and started the engine, before the window is published.
   std::function<void()> on_loop_opening;
+  // Runs on the runtime thread as the engine opens the microphone: after the
+  // runtime read the settings and loaded the speech model, before it
+  // publishes the loaded model.
+  std::function<void()> on_engine_starting;
 
   std::atomic<bool> live{false};
   std::optional<std::string> ended_reason;
 
  private:
+  // The stand-in microphone, with the engine's first look for it announced.
+  class OpeningHost final : public AudioHost {
+   public:
+    OpeningHost(AudioHost& inner, std::function<void()>& on_first_open) : inner_(inner), on_first_open_(on_first_open) {}
+    std::unique_ptr<AudioInputDevice> default_input_device() override {
+      if (const std::function<void()> announce = std::exchange(on_first_open_, nullptr)) announce();
+      return inner_.default_input_device();
+    }
+
+   private:
+    AudioHost& inner_;
+    std::function<void()>& on_first_open_;
+  };
+
   std::shared_ptr<EventLoop> opened_loop() {
     if (on_loop_opening) on_loop_opening();
     if (fail_window) return nullptr;
     return loop;
   }
 
+  OpeningHost opening_host_{host, on_engine_starting};
   std::promise<void> told_;
   std::once_flag told_once_;
   std::thread thread_;

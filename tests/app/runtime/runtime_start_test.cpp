@@ -225,11 +225,70 @@ TEST(RuntimeStart, SettingsSavedWhileItStartsReachIt) {
   EXPECT_FALSE(std::filesystem::exists(rig.data_dir() / "history.json"));
 }
 
+// Another model saved while the engine loads its own: the load goes on with
+// the model it began with, so the save is asked to restart, as once the model
+// runs.
+TEST(RuntimeStart, AModelSavedWhileTheEngineLoadsAsksForARestart) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(testing::MULTILINGUAL_MODEL);
+  const Settings loading = RuntimeRig::test_settings();
+  const Settings chosen = RuntimeRig::test_settings(testing::MULTILINGUAL_MODEL);
+  const struct {
+    const char* what;
+    bool answer;
+    SaveOutcome outcome;
+    std::optional<std::string> saved_model;
+  } cases[] = {
+      {"answered No: the loading model is kept", false, {false, false, std::nullopt, false}, loading.model},
+      {"answered Yes: a restart", true, {false, true, std::nullopt, true}, chosen.model},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RuntimeRig rig;
+    ScriptedDialogs dialogs;
+    dialogs.answer_next(c.answer);
+    ScriptedSystem system;
+    AppSlots slots;
+    SettingsApplier applier({rig.data_dir(), dialogs, system, slots, nullptr, nullptr});
+    std::optional<std::expected<SaveOutcome, std::string>> outcome;
+    rig.on_engine_starting = [&] { outcome = applier.apply_settings(chosen); };
+
+    rig.start();
+    ASSERT_TRUE(rig.live);
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_EQ(dialogs.shown().size(), 1u) << "the restart question";
+    EXPECT_EQ(dialogs.shown()[0].caption, "Sprelo needs to restart");
+    EXPECT_EQ(load_settings(rig.data_dir())->settings.model, c.saved_model);
+  }
+}
+
 }  // namespace
 }  // namespace sprelo
 
 namespace sprelo {
 namespace {
+
+// A note whose history save failed stays owed to the next save through a
+// settings change, which opens the history again.
+TEST(LiveSettings, ADictationOwedToTheHistoryOutlivesASettingsChange) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(testing::JFK);
+  RuntimeRig rig;
+  rig.start();
+  ASSERT_TRUE(rig.live);
+  const std::filesystem::path file = rig.data_dir() / "history.json";
+  std::filesystem::create_directory(file);  // saves fail while a folder is in the file's place
+  EXPECT_EQ(write_voice_note(rig), VoiceNoteReply("Achievements"));
+  std::filesystem::remove(file);
+
+  Settings settings = RuntimeRig::test_settings();
+  settings.theme = Theme::Dark;
+  rig.save_settings(settings);
+  EXPECT_EQ(write_voice_note(rig), VoiceNoteReply("Achievements"));
+  std::vector<std::string> entries;
+  for (const HistoryEntry& entry : open_history(rig.data_dir(), true).entries) entries.push_back(entry.text);
+  EXPECT_EQ(entries, (std::vector<std::string>{"Achievements", "Achievements"}));
+}
 
 TEST(LiveSettings, AFailedReloadKeepsTheRunningConfigurationAndARestartIsOwedOnce) {
   SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);

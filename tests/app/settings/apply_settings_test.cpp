@@ -42,15 +42,27 @@ constexpr std::string_view THREADS_QUESTION =
     "loaded, so the new count cannot take effect while Sprelo is running.\n\nRestart now to apply it?\nChoose No to "
     "keep the current setting. Your other changes are saved either way.";
 
+// An engine as the runtime publishes it: the settings' model and thread
+// count it chose, and once loaded, the file it runs.
+struct PublishedEngine {
+  EngineModelChoice choice;
+  std::optional<LoadedModelInfo> loaded;
+};
+
+void publish_engine(const std::optional<PublishedEngine>& engine) {
+  publish_engine_model_choice(engine ? std::optional(engine->choice) : std::nullopt);
+  publish_loaded_model_info(engine ? engine->loaded : std::nullopt);
+}
+
 // Every case starts with no engine published and an English interface.
 class Applying : public ::testing::Test {
  protected:
   void SetUp() override {
     install_ui_table("en", {});
-    publish_loaded_model_info(std::nullopt);
+    publish_engine(std::nullopt);
     set_loaded_model_multilingual(true);
   }
-  void TearDown() override { publish_loaded_model_info(std::nullopt); }
+  void TearDown() override { publish_engine(std::nullopt); }
 
   ScriptedSystem system_;
   AppSlots slots_;
@@ -65,7 +77,7 @@ TEST_F(Applying, SavesAndAppliesLiveOrAsksForARestart) {
   struct Case {
     std::string name;
     Settings stored;
-    std::optional<LoadedModelInfo> running;  // none: no engine has started
+    std::optional<PublishedEngine> engine;  // none: no engine has started
     bool multilingual = true;
     bool runtime_window = true;
     std::function<void(Settings&)> change;
@@ -78,7 +90,8 @@ TEST_F(Applying, SavesAndAppliesLiveOrAsksForARestart) {
     s.model = std::nullopt;
     s.stt_threads = 4;
   });
-  const LoadedModelInfo running{"ggml-base.bin", std::nullopt, 4};
+  const PublishedEngine running{{std::nullopt, 4}, LoadedModelInfo{"ggml-base.bin"}};
+  const PublishedEngine loading{{std::nullopt, 4}, std::nullopt};
   const auto theme = [](Settings& s) { s.theme = Theme::Dark; };
   const auto small = [](Settings& s) { s.model = "ggml-small.bin"; };
   const auto small_with_theme = [](Settings& s) {
@@ -106,25 +119,31 @@ TEST_F(Applying, SavesAndAppliesLiveOrAsksForARestart) {
       {"history turned off", base, running, true, true, [](Settings& s) { s.history_enabled = false; }, {}, "",
        {true, false, std::nullopt, false}, [](Settings& s) { s.history_enabled = false; }},
       {"English-only model, the same file would load", with(base, [](Settings& s) { s.model = "ggml-base.en.bin"; }),
-       LoadedModelInfo{"ggml-base.en.bin", "ggml-base.en.bin", 4}, false, true,
+       PublishedEngine{{"ggml-base.en.bin", 4}, LoadedModelInfo{"ggml-base.en.bin"}}, false, true,
        [](Settings& s) { s.primary_language = Language::Urdu; }, {}, "",
        {true, false,
         "ggml-base.en.bin is English-only, so the languages you selected will be mistranscribed. Install a "
         "multilingual model to dictate in them.",
         false},
        [](Settings& s) { s.primary_language = Language::Urdu; }},
-      {"English-only model, another file would load", with(base, small), LoadedModelInfo{"ggml-base.en.bin", std::nullopt, 4},
+      {"English-only model, another file would load", with(base, small), PublishedEngine{{std::nullopt, 4}, LoadedModelInfo{"ggml-base.en.bin"}},
        false, true, [](Settings& s) { s.secondary_language = Language::Spanish; }, {}, "",
        {false, true,
         "ggml-base.en.bin is English-only, so the languages you selected will be mistranscribed. Restart Sprelo to "
         "load ggml-small.bin.",
         false},
        [](Settings& s) { s.secondary_language = Language::Spanish; }},
-      {"English only never warns", base, LoadedModelInfo{"ggml-base.en.bin", std::nullopt, 4}, false, true, theme, {},
+      {"English only never warns", base, PublishedEngine{{std::nullopt, 4}, LoadedModelInfo{"ggml-base.en.bin"}}, false, true, theme, {},
        "", {true, false, std::nullopt, false}, theme},
       {"no engine yet", base, std::nullopt, true, false, small, {}, "", {false, false, std::nullopt, false}, small},
       {"engine up, runtime window not yet", base, running, true, false, small, true,
        model_question("the automatic choice", "ggml-small.bin"), {false, true, std::nullopt, true}, small},
+      {"model change while the engine loads, answered No", base, loading, true, false, small_with_theme, false,
+       model_question("the automatic choice", "ggml-small.bin"), {false, false, std::nullopt, false}, theme},
+      {"model change while the engine loads, answered Yes", base, loading, true, false, small, true,
+       model_question("the automatic choice", "ggml-small.bin"), {false, true, std::nullopt, true}, small},
+      {"saved again while the engine loads, after Yes", with(base, small), loading, true, false, theme, {}, "",
+       {false, true, std::nullopt, false}, theme},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +151,7 @@ TEST_F(Applying, SavesAndAppliesLiveOrAsksForARestart) {
     ASSERT_TRUE(write_settings(c.stored, home.path()));
     testing::install_catalog_model(home.path() / "models", "whisper-small");
     testing::install_catalog_model(home.path() / "models", "whisper-base-en");
-    publish_loaded_model_info(c.running);
+    publish_engine(c.engine);
     set_loaded_model_multilingual(c.multilingual);
     std::optional<RecordingRuntimeWindow> runtime;
     if (c.runtime_window) runtime.emplace();
@@ -213,7 +232,7 @@ TEST_F(Applying, AFailedWriteChangesNothingLive) {
 TEST_F(Applying, AnUnreadableStoredFileIsReplacedWithoutAQuestion) {
   const TempDir home;
   testing::write_file_bytes(home.path() / "settings.json", "{ not json");
-  publish_loaded_model_info(LoadedModelInfo{"ggml-base.bin", std::nullopt, 4});
+  publish_engine(PublishedEngine{{std::nullopt, 4}, LoadedModelInfo{"ggml-base.bin"}});
   ScriptedDialogs dialogs;
   SettingsApplier apply({home.path(), dialogs, system_, slots_, nullptr, nullptr});
   Settings settings = default_settings();
@@ -231,7 +250,7 @@ TEST_F(Applying, AnUnreadableStoredFileIsReplacedWithoutAQuestion) {
 TEST_F(Applying, AChangeAskedForWhileAQuestionIsOpenIsRefused) {
   const TempDir home;
   ASSERT_TRUE(write_settings(default_settings(), home.path()));
-  publish_loaded_model_info(LoadedModelInfo{"ggml-base.bin", std::nullopt, std::nullopt});
+  publish_engine(PublishedEngine{{std::nullopt, std::nullopt}, LoadedModelInfo{"ggml-base.bin"}});
   RecordingRuntimeWindow runtime;
   ScriptedDialogs dialogs;
   SettingsApplier apply({home.path(), dialogs, system_, slots_, nullptr, nullptr});

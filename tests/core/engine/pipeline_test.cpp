@@ -34,6 +34,13 @@ LocalDecode answering(std::string text) {
              -> std::expected<Transcript, EngineError> { return Transcript{text, 0.125f, 0.5f}; };
 }
 
+// The texts of the saved history, oldest first.
+std::vector<std::string> saved_history_texts(const std::filesystem::path& data_dir) {
+  std::vector<std::string> texts;
+  for (const HistoryEntry& entry : open_history(data_dir, true).entries) texts.push_back(entry.text);
+  return texts;
+}
+
 std::vector<float> scaled(std::vector<float> audio, float gain) {
   for (float& sample : audio) sample *= gain;
   return audio;
@@ -314,7 +321,7 @@ TEST(ProcessCapture, RecordsTheResultInTheHistoryUnlessItIsTheSelfTest) {
   } cases[] = {
       {"a dictation", false, false, {"Hello there"}, "Hello there", done},
       {"the self-test", true, false, {}, std::nullopt, "history: self-test reading not recorded"},
-      {"history.json a folder", false, true, {}, std::nullopt,
+      {"history.json a folder: owed to the next save", false, true, {}, "Hello there",
        "history: record failed (history: write: " + testing::FOLDER_IN_PLACE_OF_FILE + ")"},
   };
   for (const auto& c : cases) {
@@ -326,36 +333,59 @@ TEST(ProcessCapture, RecordsTheResultInTheHistoryUnlessItIsTheSelfTest) {
                                       : process_capture(rig.engine(), nullptr, answering("hello there"));
     EXPECT_EQ(result, "Hello there");
     EXPECT_EQ(rig.new_lines().back(), c.last_line);
-    std::vector<std::string> entries;
-    for (const HistoryEntry& entry : open_history(rig.data_dir(), true).entries) entries.push_back(entry.text);
-    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(saved_history_texts(rig.data_dir()), c.entries);
     EXPECT_EQ(rig.engine().last_recorded_text, c.last_recorded);
     EXPECT_FALSE(rig.engine().self_test);
   }
 }
 
 // The settings window deletes the saved dictations while one is being
-// transcribed: the deletion stays, and only the new dictation is kept.
+// transcribed: the deletion stays, whether the dictation before it was saved
+// or still owed to the file after a failed save, and only the new dictation
+// is kept.
 TEST(ProcessCapture, SavedDictationsDeletedDuringADictationStayDeleted) {
   SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
   SPRELO_REQUIRE_ASSET(JFK);
   const std::vector<float> jfk = testing::asset_samples(JFK);
+  for (const bool first_save_fails : {false, true}) {
+    SCOPED_TRACE(first_save_fails ? "the first save failed" : "the first was saved");
+    PipelineRig rig;
+    const std::filesystem::path file = rig.data_dir() / "history.json";
+    if (first_save_fails) std::filesystem::create_directory(file);  // a folder in the file's place
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("deleted words")), "Deleted words");
+    if (first_save_fails) std::filesystem::remove(file);
+
+    const LocalDecode deleting_first = [&](WhisperModel, std::span<const float>, int, Language,
+                                           std::optional<std::string_view>) -> std::expected<Transcript, EngineError> {
+      HistoryStore page = open_history(rig.data_dir(), true);
+      EXPECT_TRUE(clear_history(page));
+      return Transcript{"new words", 0.125f, 0.5f};
+    };
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    ASSERT_EQ(process_capture(rig.engine(), nullptr, deleting_first), "New words");
+
+    EXPECT_EQ(saved_history_texts(rig.data_dir()), std::vector<std::string>{"New words"});
+  }
+}
+
+// A dictation refused by a password field after its history save failed is
+// taken back from what the history owes: the next save never writes it.
+TEST(ProcessCapture, ARefusedDictationWhoseSaveFailedIsNeverWritten) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
   PipelineRig rig;
+  const std::filesystem::path file = rig.data_dir() / "history.json";
+  std::filesystem::create_directory(file);  // saves fail while a folder is in the file's place
   set_capture_samples(rig.engine(), jfk, 1, 16000);
-  ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("deleted words")), "Deleted words");
+  ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("secret words")), "Secret words");
+  EXPECT_TRUE(remove_refused_history_entry(rig.engine()));
 
-  const LocalDecode deleting_first = [&](WhisperModel, std::span<const float>, int, Language,
-                                         std::optional<std::string_view>) -> std::expected<Transcript, EngineError> {
-    HistoryStore page = open_history(rig.data_dir(), true);
-    EXPECT_TRUE(clear_history(page));
-    return Transcript{"new words", 0.125f, 0.5f};
-  };
+  std::filesystem::remove(file);
   set_capture_samples(rig.engine(), jfk, 1, 16000);
-  ASSERT_EQ(process_capture(rig.engine(), nullptr, deleting_first), "New words");
-
-  std::vector<std::string> entries;
-  for (const HistoryEntry& entry : open_history(rig.data_dir(), true).entries) entries.push_back(entry.text);
-  EXPECT_EQ(entries, std::vector<std::string>{"New words"});
+  ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("later words")), "Later words");
+  EXPECT_EQ(saved_history_texts(rig.data_dir()), std::vector<std::string>{"Later words"});
 }
 
 TEST(RunCleanup, UsesTheModelOnlyWhereItIsWantedAndKeptWithinTheGuardrails) {

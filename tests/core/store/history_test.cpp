@@ -168,6 +168,45 @@ TEST(History, ADeletionThroughAnotherStoreIsNeverUndone) {
   EXPECT_EQ(history_entries(engine), (std::deque<HistoryEntry>{{3, "third"}}));
 }
 
+// A dictation whose save failed is owed to the next save, unless the history
+// was deleted after it was recorded: then only what came after the deletion
+// is kept. A reopening keeps what is owed.
+TEST(History, AnUnsavedEntryIsOwedUntilADeletionThatCameAfterIt) {
+  const struct {
+    const char* what;
+    bool deleted_through_another_store;
+    bool reopened;
+    std::deque<HistoryEntry> saved;
+  } cases[] = {
+      {"owed to the next save", false, false, {{1, "kept"}, {2, "unsaved"}, {3, "next"}}},
+      {"owed across a reopening", false, true, {{1, "kept"}, {2, "unsaved"}, {3, "next"}}},
+      {"deleted after it was recorded", true, false, {{3, "next"}}},
+      {"deleted, then reopened", true, true, {{3, "next"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    HistoryStore store = open_history(dir.path(), true);
+    ASSERT_TRUE(record_history(store, "kept", 1));
+    std::filesystem::rename(store.path, dir.path() / "aside.json");
+    std::filesystem::create_directory(store.path);  // saves fail while a folder is in the file's place
+    ASSERT_FALSE(record_history(store, "unsaved", 2));
+    std::filesystem::remove(store.path);
+    std::filesystem::rename(dir.path() / "aside.json", store.path);
+
+    if (c.deleted_through_another_store) {
+      HistoryStore page = open_history(dir.path(), true);
+      ASSERT_TRUE(clear_history(page));
+    }
+    if (c.reopened) {
+      reopen_history(store, true);
+      EXPECT_EQ(history_entries(store).size(), c.saved.size() - 1) << "the file's entries and what is owed";
+    }
+    ASSERT_TRUE(record_history(store, "next", 3));
+    EXPECT_EQ(history_entries(open_history(dir.path(), true)), c.saved);
+  }
+}
+
 // A refused dictation is taken back wherever it is: in the file, or only in
 // memory when its save failed.
 TEST(History, TakingBackTheNewestEntry) {

@@ -1,12 +1,25 @@
 #include "core/store/diagnostic_log.h"
 
 #include <format>
+#include <mutex>
 #include <system_error>
 
 #include "core/store/data_dir.h"
 #include "core/store/unix_time.h"
 
 namespace sprelo {
+namespace {
+
+// Held by every append, moving aside and deletion of the log files in this
+// process: of two threads that both find the log past its limit, the second
+// then finds the first's fresh log and appends to it, rather than moving it
+// over the older lines.
+std::mutex& log_files_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
 
 DiagnosticLog log_file_path(const std::filesystem::path& data_dir) {
   const std::filesystem::path folder = data_dir / "logs";
@@ -26,6 +39,7 @@ std::string format_log_line(std::uint64_t unix_secs, std::string_view message) {
 }
 
 void append_log_line(const DiagnosticLog& log, std::string_view message) {
+  const std::lock_guard lock(log_files_lock());
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(log.path, error);
   if (!error && size > LOG_ROTATE_ABOVE_BYTES) {
@@ -35,6 +49,7 @@ void append_log_line(const DiagnosticLog& log, std::string_view message) {
 }
 
 std::expected<void, std::string> delete_log_files(const DiagnosticLog& log) {
+  const std::lock_guard lock(log_files_lock());
   for (const std::filesystem::path& path : {log.path, old_log_path(log)}) {
     std::error_code error;
     std::filesystem::remove(path, error);

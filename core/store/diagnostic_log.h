@@ -16,7 +16,8 @@
 namespace sprelo {
 
 // The handle of the log: nothing but the path of "sprelo.log". It holds no
-// open file or lock, so copies are independent and any thread may append.
+// open file, so copies are independent and any thread may append: appends,
+// moves aside and deletions in this process take turns under one lock.
 struct DiagnosticLog {
   std::filesystem::path path;
 };

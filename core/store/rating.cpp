@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <format>
 #include <limits>
+#include <mutex>
 #include <system_error>
 
 #include "core/store/file.h"
@@ -103,8 +104,24 @@ std::uint64_t age_secs(std::uint64_t now, std::uint64_t then) { return now > the
 
 bool recent(std::uint64_t now, std::uint64_t then) { return age_secs(now, then) < RATING_ASK_WINDOW_SECS; }
 
-StoreRead<RatingRecord> read_rating(const std::filesystem::path& data_dir) {
+// Held by every write of "rating.json" in this process, and by every read,
+// which may keep its ".bad" copy: the runtime notes each dictation's outcome
+// while the task pool notes an ask, and neither may fall between the
+// other's read and write.
+std::mutex& rating_file_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+StoreRead<RatingRecord> read_rating_locked(const std::filesystem::path& data_dir) {
   return read_store<RatingRecord>(data_dir / "rating.json", parse_rating);
+}
+
+std::expected<void, std::string> save_rating_locked(const std::filesystem::path& data_dir, const RatingRecord& record) {
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) return std::unexpected(error.message());
+  return write_store_file(data_dir / "rating.json", encode_rating(record));
 }
 
 // A missing or unreadable file starts over silently; only a damaged one warns.
@@ -143,27 +160,28 @@ bool should_ask_rating(const RatingRecord& record, std::string_view version, std
 }
 
 LoadedRating load_rating(const std::filesystem::path& data_dir) {
-  StoreRead<RatingRecord> read = read_rating(data_dir);
+  const std::lock_guard lock(rating_file_lock());
+  StoreRead<RatingRecord> read = read_rating_locked(data_dir);
   return {std::move(read.value), load_warning(read)};
 }
 
 std::expected<void, std::string> save_rating(const std::filesystem::path& data_dir, const RatingRecord& record) {
-  std::error_code error;
-  std::filesystem::create_directories(data_dir, error);
-  if (error) return std::unexpected(error.message());
-  return write_store_file(data_dir / "rating.json", encode_rating(record));
+  const std::lock_guard lock(rating_file_lock());
+  return save_rating_locked(data_dir, record);
 }
 
 namespace {
 
-// The record is read right before it is written, and a file that cannot be
-// read, or has no ".bad" copy, is left as it is: it may hold months of counts.
+// The record is read right before it is written, under the file's lock, and
+// a file that cannot be read, or has no ".bad" copy, is left as it is: it may
+// hold months of counts.
 template <class Update>
 std::optional<std::string> update_rating_file(const std::filesystem::path& data_dir, Update update) {
-  StoreRead<RatingRecord> read = read_rating(data_dir);
+  const std::lock_guard lock(rating_file_lock());
+  StoreRead<RatingRecord> read = read_rating_locked(data_dir);
   if (read.hold) return std::format("rating: could not save ({})", *read.hold);
   update(read.value);
-  if (auto saved = save_rating(data_dir, read.value); !saved) {
+  if (auto saved = save_rating_locked(data_dir, read.value); !saved) {
     return std::format("rating: could not save ({})", saved.error());
   }
   return load_warning(read);

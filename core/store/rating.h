@@ -4,6 +4,8 @@
 // latest failed, and when and for which versions the user was already asked.
 // The rules here update that record and decide whether to ask; nothing here
 // stops the caller, every problem becomes a text for the diagnostic log.
+// Every reading and writing of the file in this process holds one lock, so
+// that no update falls between another's read and write.
 
 #include <cstdint>
 #include <expected>

@@ -3,6 +3,8 @@
 // the theme, sizes, the rating ask and unload.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { FIRST_RUN_SETTINGS, Host, SETTINGS_VIEW, statusLineShown, substitute, text, until, visible } from './lib/host.mjs';
 import { section } from './lib/cards.mjs';
 
@@ -111,6 +113,23 @@ test('a failed Save says why and keeps the edits for another try', async () => {
   assert.deepEqual(await page.$eval('#status', (s) => [s.textContent, s.className]), ["Couldn't save: disk full", 'status show err']);
   assert.equal(await page.$eval('#save', (b) => b.disabled), false);
   assert.equal(host.settings().secondary_language, null);
+  await page.close();
+});
+
+test('custom words that could not be read are said so in their card, and Save leaves them as they are', async () => {
+  const stored = JSON.stringify({ entries: [{ canonical: 'Ghalib', heard: ['galib'] }] }, null, 2);
+  host = await Host.start(SETTINGS_VIEW, { files: { 'dictionary.json': stored } });
+  // The file is held open by another program while the page loads.
+  const page = await host.open({ prepare: (p) => substitute(p, { get_dictionary: () => { throw new Error('the file is in use'); } }) });
+  await page.select('#lang-secondary', 'French');
+  await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Saved');
+  assert.equal(host.settings().secondary_language, 'French');
+  assert.equal(readFileSync(join(host.dataDir, 'dictionary.json'), 'utf8'), stored);
+  await section(page, 'cleanup');
+  assert.equal(await text(page, '#dict-list'), 'The custom words could not be read: the file is in use. Save leaves them as they are.');
+  assert.equal(await page.$eval('#dict-add', (b) => b.disabled), true);
+  assert.deepEqual(page.problems, []);
   await page.close();
 });
 

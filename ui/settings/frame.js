@@ -7,8 +7,8 @@ import { current, appInfo, showStatus, saveSettings } from './state.js';
 let section = 'languages';
 // Calls into the sections, handed in by app.js when it wires the frame:
 // `leftModel` (the Model section is no longer on screen), `dictEntries` (the
-// custom words Save writes with the record) and `pairSaved` (what a saved
-// record changes for the dictation languages).
+// custom words Save writes with the record, null when they could not be read)
+// and `pairSaved` (what a saved record changes for the dictation languages).
 let peers = null;
 
 // Shows a section; with none, the one last shown.
@@ -23,7 +23,8 @@ function showSection(name = section) {
 async function save() {
   $('save').disabled = true;
   try {
-    await invoke('save_dictionary', { dict: { entries: peers.dictEntries() } });
+    const entries = peers.dictEntries();
+    if (entries) await invoke('save_dictionary', { dict: { entries } });
     showOutcome(await saveSettings(current));
   } catch (err) {
     showStatus(fill(t('save.failed', "Couldn't save: {err}"), { err: bdi(err) }), 'err');

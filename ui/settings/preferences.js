@@ -1,7 +1,7 @@
 // The Hotkey, Appearance and Cleanup sections and the custom words: edits held
 // in the record until Save, and the hotkey capture the first-run guide uses too.
 
-import { $, invoke, t, inPageDir, fill } from './common.js';
+import { $, invoke, t, inPageDir, bdi, fill, setStatus } from './common.js';
 import { current, appInfo, vkLabel, hotkeyText, markDirty, saveSettings } from './state.js';
 
 // The first-run guide's calls, handed in by app.js when it wires the hotkey:
@@ -11,7 +11,11 @@ let peers = null;
 
 // The hotkey capture (Hotkey section), read by the first-run guide too.
 let capturing = false;
+// The custom words as read at load; null when they could not be read, so that
+// Save never writes a list over words it did not read. Then `dictReadError`
+// says why, in their card.
 let dictEntries = [];
+let dictReadError = '';
 
 // ───────────────────────── Hotkey section ─────────────────────────
 
@@ -237,15 +241,30 @@ function wireCleanup() {
   });
 }
 
+// A failure to read is the card's own: the rest of the load goes on.
 async function loadDictionary() {
-  const dict = await invoke('get_dictionary');
-  dictEntries = dict?.entries ?? [];
+  try {
+    const dict = await invoke('get_dictionary');
+    dictEntries = dict?.entries ?? [];
+  } catch (err) {
+    dictEntries = null;
+    dictReadError = err;
+  }
   dictRender();
 }
 
 function dictRender() {
   const list = $('dict-list');
   list.replaceChildren();
+  $('dict-add').disabled = dictEntries === null;
+  if (dictEntries === null) {
+    const failed = document.createElement('span');
+    failed.dir = 'auto';
+    failed.setAttribute('role', 'status');
+    setStatus(failed, fill(t('dict.read_failed', 'The custom words could not be read: {err}. Save leaves them as they are.'), { err: bdi(dictReadError) }), 'warn');
+    list.append(failed);
+    return;
+  }
   if (dictEntries.length === 0) {
     const empty = document.createElement('p');
     empty.className = 'dict-empty';

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <regex>
+#include <thread>
 
 #include "core/store/unix_time.h"
 #include "tests/support/environment.h"
@@ -105,6 +107,46 @@ TEST(DiagnosticLog, StartupLineGoesToTheLogOfTheDataDirectory) {
   }
   EXPECT_TRUE(std::regex_match(read_text(dir.path() / "Sprelo" / "logs" / "sprelo.log"),
                                std::regex("\\[\\d+\\] startup: tray up at \\d+ ms \\(from process creation\\)\n")));
+}
+
+// Two threads that both find the log past its limit, round after round: it is
+// moved aside once, so "sprelo.log.old" keeps the older lines and the live
+// log both new ones.
+TEST(DiagnosticLog, TwoThreadsPastTheLimitMoveTheLogAsideOnce) {
+  testing::TempDir dir;
+  const DiagnosticLog log = log_file_path(dir.path());
+  const std::string older(LOG_ROTATE_ABOVE_BYTES + 1, 'x');
+  const std::regex both_new_lines("(\\[\\d+\\] (first|second)\n){2}");
+  constexpr int ROUNDS = 300;
+  // Each round the two threads set off together, then this one looks at
+  // what they left and puts the older lines back as the live log.
+  std::barrier step(3);
+  const auto append = [&](std::string_view message) {
+    for (int round = 0; round < ROUNDS; ++round) {
+      step.arrive_and_wait();
+      append_log_line(log, message);
+      step.arrive_and_wait();
+    }
+  };
+  testing::write_file_bytes(log.path, older);
+  std::thread first(append, "first");
+  std::thread second(append, "second");
+  int lost = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    step.arrive_and_wait();
+    step.arrive_and_wait();
+    const bool kept = std::filesystem::file_size(old_log_path(log)) == older.size() &&
+                      std::regex_match(read_text(log.path), both_new_lines);
+    if (kept) {
+      EXPECT_TRUE(replace_file(old_log_path(log), log.path));
+    } else {
+      ++lost;
+      testing::write_file_bytes(log.path, older);
+    }
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(lost, 0) << "of " << ROUNDS << " rounds";
 }
 
 }  // namespace

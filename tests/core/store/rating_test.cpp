@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <format>
+#include <functional>
+#include <thread>
 
 #include "tests/support/files.h"
 #include "tests/support/store_faults.h"
@@ -179,6 +181,24 @@ TEST(Rating, AFileThatCannotBeTakenInIsLeftAsItIs) {
     EXPECT_EQ(record_rating_ask(folder.folder(), NOW, "1.0"), expected);
     EXPECT_TRUE(folder.left_as_it_was()) << folder.error();
   }
+}
+
+// The runtime notes each dictation's outcome while the task pool notes an
+// ask, many times over: no update is lost under the other's write.
+TEST(Rating, UpdatesFromTwoThreadsKeepEveryChange) {
+  testing::TempDir dir;
+  constexpr std::uint32_t ROUNDS = 100;
+  const auto repeat = [](const std::function<std::optional<std::string>(std::uint32_t round)>& update) {
+    for (std::uint32_t round = 0; round < ROUNDS; ++round) ASSERT_EQ(update(round), std::nullopt);
+  };
+  std::thread dictating(repeat, [&](std::uint32_t) { return record_rating_outcome_file(dir.path(), true, NOW); });
+  std::thread asking(repeat, [&](std::uint32_t round) { return record_rating_ask(dir.path(), NOW + round, "1.0"); });
+  dictating.join();
+  asking.join();
+
+  const RatingRecord record = load_rating(dir.path()).record;
+  EXPECT_EQ(record.successes, ROUNDS);
+  EXPECT_EQ(record.asked_at.size(), ROUNDS);
 }
 
 }  // namespace

@@ -209,7 +209,8 @@ test('two saves made back to back are taken in the order made: the later one sta
   // The manual page makes no call of its own.
   const page = await openPage('/manual.html', recordPosts);
   // The first save is held on its way to the host until every call the page
-  // has posted beside it has been answered.
+  // has posted beside it has been answered: a later save the host took ahead
+  // of it is then on disk, for the first to write over.
   let held = null;
   await page.setRequestInterception(true);
   page.on('request', (request) => {

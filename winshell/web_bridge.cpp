@@ -53,17 +53,31 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((function () {
       webview.postMessageWithAdditionalObjects({ kind: 'file-drop' }, e.dataTransfer.files);
     });
   } else {
-    send = function (message) {
-      fetch('/__sprelo/call', {
+    // A call is posted once the host has taken the one before it: its answer's
+    // headers say so, and its value follows when ready. So the host takes the
+    // calls in the order they were made, as a web view's messages are.
+    var unposted = [];
+    var posting = false;
+    var postNext = function () {
+      var message = unposted.shift();
+      posting = message !== undefined;
+      if (!posting) return;
+      var taken = fetch('/__sprelo/call', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(message)
-      }).then(function (response) {
+      });
+      taken.then(postNext, postNext);
+      taken.then(function (response) {
         if (!response.ok) throw new Error('refused with HTTP ' + response.status);
         return response.json();
       }).then(receive, function (e) {
         receive({ kind: 'answer', id: message.id, ok: false, error: String(e && e.message || e) });
       });
+    };
+    send = function (message) {
+      unposted.push(message);
+      if (!posting) postNext();
     };
     new EventSource('/__sprelo/events').onmessage = function (e) { receive(JSON.parse(e.data)); };
   }

@@ -6,7 +6,8 @@
 // (fn gets each event's payload; the call gives a function that stops
 // listening). Under WebView2 it talks through the web view's message channel;
 // elsewhere (the test page host) it posts calls to BRIDGE_CALL_PATH on the
-// page's own origin and reads events from BRIDGE_EVENTS_PATH as server-sent
+// page's own origin, each once the host has answered the one before it with
+// its headers, and reads events from BRIDGE_EVENTS_PATH as server-sent
 // events. Files dropped on a WebView2 window arrive as the "file-drop" event
 // with {"paths": [...]}.
 //

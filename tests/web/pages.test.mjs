@@ -43,19 +43,37 @@ after(() => host?.close());
 // A page of the host, loaded, with every console error and warning, page
 // error, failed request and error answer it produced in `problems`, and every
 // policy violation in `window.__violations`.
-function openPage(path) {
+// `prepare` (optional) runs on the new page before it loads.
+function openPage(path, prepare) {
   return host.open({
     path,
     ready: false,
     strict: true,
-    prepare: (page) => page.evaluateOnNewDocument(() => {
-      window.__violations = [];
-      document.addEventListener('securitypolicyviolation', (e) => {
-        window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`);
+    prepare: async (page) => {
+      await page.evaluateOnNewDocument(() => {
+        window.__violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => {
+          window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`);
+        });
       });
-    }),
+      await prepare?.(page);
+    },
   });
 }
+
+// Keeps in `window.__posts` each call the page's bridge has posted so far,
+// as a promise that settles once its answer has been read whole.
+const recordPosts = (page) => page.evaluateOnNewDocument(() => {
+  const post = window.fetch;
+  window.__posts = [];
+  window.fetch = (target, init) => {
+    const posted = post(target, init);
+    if (String(target).endsWith('/__sprelo/call')) {
+      window.__posts.push(posted.then((response) => response.clone().text()).catch(() => null));
+    }
+    return posted;
+  };
+});
 
 test('both pages load with no console error and no policy violation', async () => {
   for (const path of ['/', '/manual.html']) {
@@ -185,4 +203,55 @@ test('a message from another origin is refused', async () => {
   await own.evaluate(() => window.sprelo.invoke('get_settings'));
   assert.deepEqual(host.calls(from), ['get_settings']);
   await own.close();
+});
+
+test('two saves made back to back are taken in the order made: the later one stays on disk', async () => {
+  // The manual page makes no call of its own.
+  const page = await openPage('/manual.html', recordPosts);
+  // The first save is held on its way to the host until every call the page
+  // has posted beside it has been answered: a later save the host took ahead
+  // of it is then on disk, for the first to write over.
+  let held = null;
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!held && request.url().endsWith('/__sprelo/call')) held = request;
+    else request.continue();
+  });
+  await page.evaluate((earlier, later) => {
+    window.__saves = [earlier, later].map((settings) => window.sprelo.invoke('save_settings', { settings }));
+  }, { ...SETTINGS, theme: 'light' }, SETTINGS);
+  await until(() => held);
+  await page.evaluate(() => Promise.all(window.__posts.slice(1)));
+  await held.continue();
+  await page.evaluate(() => Promise.all(window.__saves));
+  assert.deepEqual(host.settings(), SETTINGS);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a call made after an async one is answered while the async one still runs', async (t) => {
+  // The endpoint's test, an async command, waits on a loopback server that
+  // answers only once the later call has been answered.
+  const asked = [];
+  const endpoint = http.createServer((request, response) => asked.push(response));
+  await new Promise((resolve) => endpoint.listen(0, '127.0.0.1', resolve));
+  t.after(() => {
+    endpoint.closeAllConnections();
+    return new Promise((resolve) => endpoint.close(resolve));
+  });
+  const page = await openPage('/manual.html');
+  const probedFirst = await page.evaluate(async (url) => {
+    await window.sprelo.invoke('save_byo', { baseUrl: url, model: 'm', key: '', clearKey: false });
+    window.__probed = false;
+    window.__probe = window.sprelo.invoke('test_byo').finally(() => { window.__probed = true; });
+    await window.sprelo.invoke('get_byo');
+    return window.__probed;
+  }, `http://127.0.0.1:${endpoint.address().port}/v1`);
+  assert.equal(probedFirst, false, 'the later call waited for the endpoint');
+  await until(() => asked.length > 0);
+  for (const response of asked) response.writeHead(200, { 'Content-Type': 'application/json' }).end('{"object":"list","data":[]}');
+  await page.evaluate(() => window.__probe);
+  await page.evaluate(() => window.sprelo.invoke('clear_byo'));
+  assert.deepEqual(page.problems, []);
+  await page.close();
 });

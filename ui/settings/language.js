@@ -46,8 +46,9 @@ async function switchTo(value, isLatest, before) {
   if (current) current.ui_language = value;
   // The language layer shows only the latest language asked of it.
   await I18N.use(value);
-  if (!isLatest()) return;
-  await peers.rerenderForLanguage();
+  if (isLatest()) await peers.rerenderForLanguage();
+  // Even a switch whose turn has passed ends only after the one before it, so
+  // that the next switch, waiting on it, waits on every switch before.
   await before;
   if (!isLatest() || !current) return;
   try {

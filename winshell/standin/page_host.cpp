@@ -43,6 +43,8 @@ struct PageHost::State {
   std::string origin;
   std::string host;  // the Host header of a request to this host
 
+  std::mutex taking;  // held while a call is handed to the handler
+
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::shared_ptr<Stream>> streams;
@@ -68,14 +70,28 @@ struct PageHost::State {
       return;
     }
     auto answered = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> answer = answered->get_future();
-    const bool taken = bridge->receive(std::string(MAIN_WINDOW), origin + "/", request.body,
-                                      [answered](std::string message) { answered->set_value(std::move(message)); });
+    std::shared_future<std::string> answer = answered->get_future().share();
+    bool taken = false;
+    {
+      // One call at a time, as the program's UI thread takes them: a sync
+      // command has run to its end, an async one has been started, when the
+      // next call is taken.
+      std::lock_guard one_at_a_time(taking);
+      taken = bridge->receive(std::string(MAIN_WINDOW), origin + "/", request.body,
+                              [answered](std::string message) { answered->set_value(std::move(message)); });
+    }
     if (!taken) {
       response.status = 400;
       return;
     }
-    response.set_content(answer.get(), "application/json");
+    // The headers go at once, telling the page its call was taken; the
+    // answer follows when the command gives it.
+    response.set_chunked_content_provider("application/json", [answer](std::size_t, httplib::DataSink& sink) {
+      const std::string& message = answer.get();
+      if (!sink.write(message.data(), message.size())) return false;
+      sink.done();
+      return true;
+    });
   }
 
   void open_stream(httplib::Response& response) {

@@ -9,6 +9,11 @@
 // as server-sent events. Every page counts as the window "main". Requests
 // that do not name the host's own address, and calls whose Origin is not the
 // host's own, are refused with 403.
+//
+// As the program's UI thread does, the host takes one call at a time: a sync
+// command has run to its end, and an async one has been started, before the
+// response's headers go. A page posts its next call only once they have
+// come, so its calls are taken in the order it made them.
 
 #include <functional>
 #include <memory>

@@ -55,27 +55,41 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((function () {
   } else {
     // A call is posted once the host has taken the one before it: its answer's
     // headers say so, and its value follows when ready. So the host takes the
-    // calls in the order they were made, as a web view's messages are.
+    // calls in the order they were made, as a web view's messages are. A page
+    // that is being left posts what it still has to say at once: it will not
+    // be there to post a call whose turn comes later.
     var unposted = [];
     var posting = false;
-    var postNext = function () {
-      var message = unposted.shift();
-      posting = message !== undefined;
-      if (!posting) return;
+    var leaving = false;
+    var post = function (message) {
       var taken = fetch('/__sprelo/call', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(message)
       });
-      taken.then(postNext, postNext);
       taken.then(function (response) {
         if (!response.ok) throw new Error('refused with HTTP ' + response.status);
         return response.json();
       }).then(receive, function (e) {
         receive({ kind: 'answer', id: message.id, ok: false, error: String(e && e.message || e) });
       });
+      return taken;
     };
+    var postNext = function () {
+      var message = unposted.shift();
+      posting = message !== undefined;
+      if (posting) post(message).then(postNext, postNext);
+    };
+    window.addEventListener('pagehide', function () {
+      leaving = true;
+      while (unposted.length > 0) post(unposted.shift());
+    });
+    window.addEventListener('pageshow', function () { leaving = false; });
     send = function (message) {
+      if (leaving) {
+        post(message);
+        return;
+      }
       unposted.push(message);
       if (!posting) postNext();
     };

@@ -65,8 +65,8 @@ std::expected<void, EngineError> record_history(HistoryStore& store, std::string
 
 // Saves the store, creating the data directory: the file's entries as they
 // are now (none when it is missing, or could not be parsed and is kept as its
-// ".bad" copy), then the store's unsaved ones not deleted since, the newest 20 kept; the store
-// then holds what was written. A file that cannot be read, or whose ".bad"
+// ".bad" copy), then the store's unsaved ones not deleted since, the newest
+// 20 kept; the store then holds what was written. A file that cannot be read, or whose ".bad"
 // copy cannot be made, is left as it is and the save fails with "write: {}"
 // and that error. Other errors of kind History: "encode: {}", "data dir: {}"
 // or "write: {}".
@@ -79,8 +79,7 @@ std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& st
 
 // Empties the store and deletes its file and any ".bad" copy of it (a missing
 // file is no failure), after which nothing is owed to the next save, by this
-// store or any other store of the file. Errors
-// of kind History: "wipe: {}".
+// store or any other store of the file. Errors of kind History: "wipe: {}".
 std::expected<void, EngineError> clear_history(HistoryStore& store);
 
 // The entries from oldest to newest.

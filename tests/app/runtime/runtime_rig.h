@@ -286,7 +286,8 @@ class RuntimeRig {
   // The stand-in microphone, with the engine's first look for it announced.
   class OpeningHost final : public AudioHost {
    public:
-    OpeningHost(AudioHost& inner, std::function<void()>& on_first_open) : inner_(inner), on_first_open_(on_first_open) {}
+    OpeningHost(AudioHost& inner, std::function<void()>& on_first_open)
+        : inner_(inner), on_first_open_(on_first_open) {}
     std::unique_ptr<AudioInputDevice> default_input_device() override {
       if (const std::function<void()> announce = std::exchange(on_first_open_, nullptr)) announce();
       return inner_.default_input_device();

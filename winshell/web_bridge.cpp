@@ -61,18 +61,28 @@ constexpr std::string_view BRIDGE_SCRIPT = R"js((function () {
     var unposted = [];
     var posting = false;
     var leaving = false;
+    var refuse = function (message, e) {
+      receive({ kind: 'answer', id: message.id, ok: false, error: String(e && e.message || e) });
+    };
+    // A call whose arguments are not JSON (a BigInt, a cycle) is refused on
+    // its own; the calls after it are still posted.
     var post = function (message) {
+      var body;
+      try {
+        body = JSON.stringify(message);
+      } catch (e) {
+        refuse(message, e);
+        return Promise.resolve();
+      }
       var taken = fetch('/__sprelo/call', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify(message)
+        body: body
       });
       taken.then(function (response) {
         if (!response.ok) throw new Error('refused with HTTP ' + response.status);
         return response.json();
-      }).then(receive, function (e) {
-        receive({ kind: 'answer', id: message.id, ok: false, error: String(e && e.message || e) });
-      });
+      }).then(receive, function (e) { refuse(message, e); });
       return taken;
     };
     var postNext = function () {

@@ -67,32 +67,66 @@ class Reporter {
   DiagnosticLog log_;
 };
 
+// The settings as read, and the model file they load (none while no model is
+// installed).
+struct ModelChoiceRead {
+  Settings settings;
+  std::optional<std::filesystem::path> model;
+};
+
+// Reads the settings and resolves the model they load. When one resolves, its
+// choice is published before the settings writers' lock is let go: a model or
+// thread count saved from then on is asked to restart, and one saved before
+// is in this read.
+std::expected<ModelChoiceRead, EngineError> read_model_choice(const std::filesystem::path& data_dir) {
+  std::optional<std::expected<ModelChoiceRead, EngineError>> read;
+  load_settings_then(data_dir, [&](std::expected<LoadedSettings, EngineError> loaded) {
+    if (!loaded) {
+      read = std::unexpected(std::move(loaded.error()));
+      return;
+    }
+    std::optional<std::filesystem::path> model = resolve_model_to_load(loaded->settings, data_dir);
+    if (model) {
+      publish_engine_model_choice(
+          EngineModelChoice{.model = loaded->settings.model, .stt_threads = loaded->settings.stt_threads});
+    }
+    read = ModelChoiceRead{std::move(loaded->settings), std::move(model)};
+  });
+  return std::move(*read);
+}
+
+// Ends the runtime before it could choose a model: nothing loads one until a
+// restart, whatever is saved meanwhile.
+void end_unread(const Reporter& reporter, const std::string& reason) {
+  publish_engine_model_choice(
+      EngineModelChoice{.model = std::nullopt, .stt_threads = std::nullopt, .unread = true});
+  reporter.end(reason);
+}
+
 // The settings and the model file to load, waiting on the model gate while
 // there is none; none when the settings cannot be read.
 std::optional<std::pair<Settings, std::filesystem::path>> settings_and_model(const RuntimeStart& start,
                                                                               const Reporter& reporter) {
   // Changes saved before this read are in it.
   (void)take_settings_change_mark();
-  auto loaded = load_settings(start.data_dir);
-  if (!loaded) {
-    reporter.end(std::format("settings failed: {}", fmt_engine_error(loaded.error())));
+  auto read = read_model_choice(start.data_dir);
+  if (!read) {
+    end_unread(reporter, std::format("settings failed: {}", fmt_engine_error(read.error())));
     return std::nullopt;
   }
-  std::optional<std::filesystem::path> model = resolve_model_to_load(loaded->settings, start.data_dir);
-  if (!model) {
+  if (!read->model) {
     reporter.report(std::format("no STT model under {}\\models — waiting for the first-run download",
                                 lossy_path_text(start.data_dir)));
   }
-  while (!model) {
+  while (!read->model) {
     wait_model_ready();
-    loaded = load_settings(start.data_dir);
-    if (!loaded) {
-      reporter.end(std::format("settings reload failed after download: {}", fmt_engine_error(loaded.error())));
+    read = read_model_choice(start.data_dir);
+    if (!read) {
+      end_unread(reporter, std::format("settings reload failed after download: {}", fmt_engine_error(read.error())));
       return std::nullopt;
     }
-    model = resolve_model_to_load(loaded->settings, start.data_dir);
   }
-  return std::pair{std::move(loaded->settings), std::move(*model)};
+  return std::pair{std::move(read->settings), std::move(*read->model)};
 }
 
 void cache_gpu_backend(Engine& engine) {
@@ -233,10 +267,6 @@ void runtime_thread_main(RuntimeStart start) {
   auto chosen = settings_and_model(start, reporter);
   if (!chosen) return;
   auto& [settings, model] = *chosen;
-  // A model or thread count saved from here on is asked to restart, as once
-  // the model runs: this load goes on with the one just read.
-  publish_engine_model_choice(EngineModelChoice{.model = settings.model, .stt_threads = settings.stt_threads});
-
   const std::uint32_t threads = stt_thread_count(settings.stt_threads, available_logical_processors());
   auto engine = start_engine({.settings = std::move(settings),
                               .data_dir = start.data_dir,
@@ -246,7 +276,7 @@ void runtime_thread_main(RuntimeStart start) {
                               .clock = start.clock,
                               .start_without_microphone = true});
   if (!engine) {
-    publish_engine_model_choice(std::nullopt);
+    // The choice stays published: only a restart loads a model now.
     reporter.end(std::format("core init failed: {}", fmt_engine_error(engine.error())));
     return;
   }

@@ -104,6 +104,21 @@ std::expected<bool, std::string> SettingsApplier::ask_holding_changes(std::strin
 
 std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings settings) {
   if (asking_) return std::unexpected(std::string(SETTINGS_BUSY));
+  // A record is answered against the engine's choice as it stands, and
+  // written only while that still stands, under the settings writers' lock
+  // that the runtime reads and publishes its choice under: a choice published
+  // in between is answered anew.
+  for (;;) {
+    Settings record = settings;
+    const std::optional<EngineModelChoice> engine = engine_model_choice();
+    std::expected<std::optional<SaveOutcome>, std::string> saved = answer_and_write(record, engine);
+    if (!saved) return std::unexpected(saved.error());
+    if (*saved) return apply_live(record, **saved);
+  }
+}
+
+std::expected<std::optional<SaveOutcome>, std::string> SettingsApplier::answer_and_write(
+    Settings& settings, const std::optional<EngineModelChoice>& engine) {
   SaveOutcome outcome;
 
   // The stored record is what the question compares with; an unreadable
@@ -111,10 +126,10 @@ std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings
   std::optional<Settings> stored;
   if (auto loaded = load_settings(services_.data_dir)) stored = std::move(loaded->settings);
 
-  // An engine that is loading its model goes on with the model it chose, so
-  // it asks as one whose model runs.
-  if (const std::optional<EngineModelChoice> engine = engine_model_choice();
-      stored && engine && restart_values_differ(settings, stored->model, stored->stt_threads)) {
+  // An engine that is loading its model, or failed to, goes on with the model
+  // it chose, so it asks as one whose model runs. One that never chose has
+  // no model to keep: whatever is saved waits for a restart.
+  if (stored && engine && !engine->unread && restart_values_differ(settings, stored->model, stored->stt_threads)) {
     const std::string caption = translate("dialog.restart.title", "Sprelo needs to restart");
     const std::string question = restart_question(*stored, settings);
     const std::expected<bool, std::string> yes = ask_holding_changes(caption, question, Dialogs::Icon::Question);
@@ -127,8 +142,8 @@ std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings
     }
   }
 
-  const std::optional<EngineModelChoice> engine = engine_model_choice();
-  outcome.needs_restart = engine && restart_values_differ(settings, engine->model, engine->stt_threads);
+  outcome.needs_restart =
+      engine && (engine->unread || restart_values_differ(settings, engine->model, engine->stt_threads));
   if (const std::optional<LoadedModelInfo> running = loaded_model_info()) {
     outcome.warning = english_only_warning(settings, services_.data_dir, *running);
   }
@@ -139,11 +154,20 @@ std::expected<SaveOutcome, std::string> SettingsApplier::apply_settings(Settings
     HistoryStore history = open_history(services_.data_dir, false);
     if (auto wiped = clear_history(history); !wiped) return std::unexpected(fmt_engine_error(wiped.error()));
   }
-  if (auto written = update_settings(services_.data_dir, [&](const auto& on_disk) { return with_measurements(settings, on_disk); });
-      !written) {
-    return std::unexpected(fmt_engine_error(written.error()));
-  }
+  bool choice_moved = false;
+  auto written = update_settings(services_.data_dir, [&](const auto& on_disk) -> std::expected<Settings, EngineError> {
+    if (engine_model_choice() != engine) {
+      choice_moved = true;
+      return std::unexpected(EngineError::settings("the engine chose its model meanwhile"));
+    }
+    return with_measurements(settings, on_disk);
+  });
+  if (choice_moved) return std::nullopt;
+  if (!written) return std::unexpected(fmt_engine_error(written.error()));
+  return outcome;
+}
 
+SaveOutcome SettingsApplier::apply_live(const Settings& settings, SaveOutcome outcome) {
   set_ui_language(settings.ui_language, preferred_ui_languages(services_.system));
   std::optional<std::string> secondary;
   if (settings.secondary_language) secondary = std::string(language_code(*settings.secondary_language));

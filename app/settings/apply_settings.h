@@ -3,12 +3,12 @@
 // configuration: it writes "settings.json", applies at once what can change
 // while the program runs, asks whether to restart when the speech model or
 // its thread count changed (the engine loads both once, with the values it
-// read as it began to load), and tells the caller what was achieved. Callers hand over a whole record; only the two
-// values the runtime measures are kept as the file holds them. Switching the
-// history off deletes its saved dictations before the record is written. It
-// runs on the main thread and blocks it while a question is on screen; a
-// change asked for meanwhile is refused, so that the outer change never
-// overwrites it.
+// read as it began to load), and tells the caller what was achieved. Callers
+// hand over a whole record; only the two values the runtime measures are kept
+// as the file holds them. Switching the history off deletes its saved
+// dictations before the record is written. It runs on the main thread and
+// blocks it while a question is on screen; a change asked for meanwhile is
+// refused, so that the outer change never overwrites it.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 #include "app/shell/app_slots.h"
 #include "core/models/apply_settings.h"
+#include "core/store/runtime_services.h"
 #include "core/store/settings.h"
 #include "winshell/dialogs.h"
 #include "winshell/system.h"
@@ -63,6 +64,15 @@ class SettingsApplier {
   ApplySettings as_seam();
 
  private:
+  // Answers the record against the engine's choice (asking the restart
+  // question where one is owed, which may put the stored model back into
+  // `settings`) and writes it. None, with nothing written, when the engine
+  // published another choice before the write.
+  std::expected<std::optional<SaveOutcome>, std::string> answer_and_write(
+      Settings& settings, const std::optional<EngineModelChoice>& engine);
+  // The steps that follow a written record, and the outcome they complete.
+  SaveOutcome apply_live(const Settings& settings, SaveOutcome outcome);
+
   SettingsApplyServices services_;
   std::atomic<bool> asking_{false};
 };

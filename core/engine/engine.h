@@ -60,10 +60,13 @@ struct CaptureFormat {
 };
 
 // The one retry a failed dictation leaves behind: its audio (mono, 16 kHz)
-// or the text that could not be delivered, with the moment it was armed.
+// or the text that could not be delivered, with the moment it was armed and,
+// for a text, the entry its dictation left in the history, to be taken back
+// when a replay is refused.
 struct RetryPayload {
   std::variant<std::vector<float>, std::string> held;
   std::chrono::steady_clock::time_point armed_at;
+  std::optional<std::string> history_entry;
 };
 
 struct Engine {

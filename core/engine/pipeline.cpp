@@ -260,13 +260,16 @@ std::expected<void, EngineError> check_language_model(const Engine& engine) {
 void arm_text_retry(Engine& engine, std::string text) {
   if (text.empty()) return;
   engine_log(engine, std::format("retry: armed kind=text chars={}", char_count(text)));
-  engine.retry = RetryPayload{std::move(text), engine.clock()};
+  engine.retry =
+      RetryPayload{.held = std::move(text), .armed_at = engine.clock(), .history_entry = engine.last_recorded_text};
 }
 
 void arm_audio_retry(Engine& engine, std::vector<float> audio, const EngineError& error) {
   if (error.kind() != EngineError::Kind::Stt || engine.replaying) return;
   engine_log(engine, std::format("retry: armed kind=audio samples={}", audio.size()));
-  if (!audio.empty()) engine.retry = RetryPayload{std::move(audio), engine.clock()};
+  if (!audio.empty()) {
+    engine.retry = RetryPayload{.held = std::move(audio), .armed_at = engine.clock(), .history_entry = std::nullopt};
+  }
 }
 
 bool retry_pending(Engine& engine) {
@@ -284,6 +287,8 @@ std::expected<std::string, EngineError> replay_retry_or(Engine& engine, EngineEr
   if (!payload || !is_live(engine, *payload)) return refused(std::move(outcome));
   if (auto* text = std::get_if<std::string>(&payload->held)) {
     engine_log(engine, std::format("retry: replaying text chars={}", char_count(*text)));
+    // Delivered now, the text is the dictation whose entry it carries.
+    engine.last_recorded_text = std::move(payload->history_entry);
     return std::move(*text);
   }
   engine_log(engine, "retry: replaying audio");

@@ -67,7 +67,9 @@ std::expected<std::string, EngineError> process_self_test_capture(Engine& engine
 // in use. Logs nothing, changes nothing.
 std::expected<void, EngineError> check_language_model(const Engine& engine);
 
-// Holds a text whose delivery failed, replacing any earlier retry; an empty text is dropped.
+// Holds a text whose delivery failed, replacing any earlier retry, with the
+// entry its dictation left in the history (`last_recorded_text`); an empty
+// text is dropped.
 void arm_text_retry(Engine& engine, std::string text);
 
 // Holds the audio of a dictation whose decode failed with Stt, unless this is

@@ -104,11 +104,15 @@ HistoryFiles& history_files() {
 }
 
 // The key of a history file in the deletion counts: the same file however
-// its data directory was spelled.
+// its data directory was spelled, whether or not the directory exists yet. A
+// relative path is made absolute first: resolved alone, one whose first
+// folder is missing would stay relative.
 std::filesystem::path file_key(const std::filesystem::path& path) {
   std::error_code error;
-  std::filesystem::path key = std::filesystem::weakly_canonical(path, error);
-  return error ? path.lexically_normal() : key;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path.lexically_normal();
+  std::filesystem::path key = std::filesystem::weakly_canonical(absolute, error);
+  return error ? absolute.lexically_normal() : key;
 }
 
 // With the lock held: how many times the store's file has been deleted.

@@ -119,21 +119,26 @@ struct LoadedModelInfo {
 };
 
 // The settings' model and thread count with which the runtime chooses and
-// loads its speech model. The runtime publishes them as soon as it has read
-// them, before the load: from then on a saved change of either waits for a
-// restart.
+// loads its speech model. The runtime publishes them as it reads them, under
+// the settings writers' lock and before the load, and they stay published
+// whether or not the load succeeds: from then on a saved change of either
+// waits for a restart. A runtime that ends before it could read them
+// publishes a choice marked `unread`: then no model loads until a restart,
+// whatever is saved.
 struct EngineModelChoice {
   std::optional<std::string> model;
   std::optional<std::int32_t> stt_threads;
+  bool unread = false;
 
   bool operator==(const EngineModelChoice&) const = default;
 };
 
-// Publishes the choice of the engine being started or running; none
-// withdraws it, as when the engine could not start.
+// Publishes the runtime's choice; none stands for a runtime that has not
+// read its settings yet.
 void publish_engine_model_choice(std::optional<EngineModelChoice> choice);
 
-// The published choice, or none while no engine is being started or running.
+// The published choice, or none while the runtime is still to read the
+// settings it loads with (as while it waits for a first model).
 std::optional<EngineModelChoice> engine_model_choice();
 
 // Publishes the loaded model's record (under the record's write lock); none

@@ -77,16 +77,44 @@ std::expected<void, EngineError> write_settings_locked(const Settings& settings,
   return {};
 }
 
-// The new-file record, unless another writer created the file first: then
-// what that writer stored.
-std::expected<LoadedSettings, EngineError> create_settings_file(const std::filesystem::path& data_dir) {
-  const std::lock_guard lock(settings_writers_lock());
+// With the writers' lock held: the new-file record, unless another writer
+// created the file first; then what that writer stored.
+std::expected<LoadedSettings, EngineError> create_settings_file_locked(const std::filesystem::path& data_dir) {
   auto on_disk = read_settings(data_dir);
   if (!on_disk) return std::unexpected(std::move(on_disk.error()));
   if (*on_disk) return LoadedSettings{std::move(**on_disk), false};
   const Settings settings = new_file_settings();
   if (auto written = write_settings_locked(settings, data_dir); !written) return std::unexpected(written.error());
   return LoadedSettings{settings, true};
+}
+
+std::expected<LoadedSettings, EngineError> create_settings_file(const std::filesystem::path& data_dir) {
+  const std::lock_guard lock(settings_writers_lock());
+  return create_settings_file_locked(data_dir);
+}
+
+using CreateSettingsFile = std::expected<LoadedSettings, EngineError> (*)(const std::filesystem::path& data_dir);
+
+// load_settings, with `create` making the file when it does not exist.
+std::expected<LoadedSettings, EngineError> load_or_create(const std::filesystem::path& data_dir,
+                                                          CreateSettingsFile create) {
+  const std::filesystem::path path = settings_path(data_dir);
+  // Only a file that does not exist is created; any other failure to read it
+  // leaves the user's file alone and the caller runs on defaults. A file that
+  // cannot be parsed is copied aside, since the next save from the settings
+  // window replaces it.
+  StoreRead<Settings> read = read_settings_file(path);
+  switch (read.found) {
+    case StoreRead<Settings>::Found::Missing:
+      return create(data_dir);
+    case StoreRead<Settings>::Found::Unreadable:
+      return settings_error(std::format("read {}: {}", path_text(path), read.error));
+    case StoreRead<Settings>::Found::Unparsable:
+      return settings_error(std::format("parse {}: {}", path_text(path), read.error));
+    case StoreRead<Settings>::Found::Parsed:
+      break;
+  }
+  return LoadedSettings{std::move(read.value), false};
 }
 
 }  // namespace
@@ -100,23 +128,12 @@ Settings new_file_settings() {
 std::filesystem::path settings_path(const std::filesystem::path& data_dir) { return data_dir / "settings.json"; }
 
 std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::path& data_dir) {
-  const std::filesystem::path path = settings_path(data_dir);
-  // Only a file that does not exist is created; any other failure to read it
-  // leaves the user's file alone and the caller runs on defaults. A file that
-  // cannot be parsed is copied aside, since the next save from the settings
-  // window replaces it.
-  StoreRead<Settings> read = read_settings_file(path);
-  switch (read.found) {
-    case StoreRead<Settings>::Found::Missing:
-      return create_settings_file(data_dir);
-    case StoreRead<Settings>::Found::Unreadable:
-      return settings_error(std::format("read {}: {}", path_text(path), read.error));
-    case StoreRead<Settings>::Found::Unparsable:
-      return settings_error(std::format("parse {}: {}", path_text(path), read.error));
-    case StoreRead<Settings>::Found::Parsed:
-      break;
-  }
-  return LoadedSettings{std::move(read.value), false};
+  return load_or_create(data_dir, create_settings_file);
+}
+
+void load_settings_then(const std::filesystem::path& data_dir, const LoadedSettingsUse& use) {
+  const std::lock_guard lock(settings_writers_lock());
+  use(load_or_create(data_dir, create_settings_file_locked));
 }
 
 std::expected<std::optional<Settings>, EngineError> read_settings(const std::filesystem::path& data_dir) {

@@ -40,6 +40,15 @@ struct LoadedSettings {
 // valid record, or the write's error for a new file.
 std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::path& data_dir);
 
+// What a reader does with the record it loaded, such as making it known to
+// the writers.
+using LoadedSettingsUse = std::function<void(std::expected<LoadedSettings, EngineError> loaded)>;
+
+// Loads "settings.json" as load_settings does and hands the outcome to `use`,
+// all under the writers' lock: no write in this process lands between the
+// load and what `use` does with it. `use` must not write the settings.
+void load_settings_then(const std::filesystem::path& data_dir, const LoadedSettingsUse& use);
+
 // Reads "settings.json" without writing anything: none when it does not
 // exist, the load's "read {}: {}" or "parse {}: {}" errors otherwise (no
 // ".bad" copy is kept).

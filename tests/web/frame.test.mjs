@@ -116,21 +116,76 @@ test('a failed Save says why and keeps the edits for another try', async () => {
   await page.close();
 });
 
-test('custom words that could not be read are said so in their card, and Save leaves them as they are', async () => {
+// Holds the answer to `get_dictionary` in the page until `window.__releaseDictionary()`;
+// calls made after it go on being posted and answered.
+const holdDictionaryAnswer = (page) => page.evaluateOnNewDocument(() => {
+  const post = window.fetch;
+  window.fetch = async (target, init) => {
+    const response = await post(target, init);
+    if (!String(target).endsWith('/__sprelo/call') || JSON.parse(init.body).cmd !== 'get_dictionary') return response;
+    const body = await response.text();
+    const released = new Promise((resolve) => { window.__releaseDictionary = resolve; });
+    const stream = new ReadableStream({
+      async start(controller) {
+        await released;
+        controller.enqueue(new TextEncoder().encode(body));
+        controller.close();
+      },
+    });
+    return new Response(stream, { status: response.status, headers: response.headers });
+  };
+});
+
+test('custom words the page has not read are never saved over: their card says so and "Add a word" is off', async (t) => {
   const stored = JSON.stringify({ entries: [{ canonical: 'Ghalib', heard: ['galib'] }] }, null, 2);
-  host = await Host.start(SETTINGS_VIEW, { files: { 'dictionary.json': stored } });
-  // The file is held open by another program while the page loads.
-  const page = await host.open({ prepare: (p) => substitute(p, { get_dictionary: () => { throw new Error('the file is in use'); } }) });
-  await page.select('#lang-secondary', 'French');
-  await page.click('#save');
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'Saved');
-  assert.equal(host.settings().secondary_language, 'French');
-  assert.equal(readFileSync(join(host.dataDir, 'dictionary.json'), 'utf8'), stored);
-  await section(page, 'cleanup');
-  assert.equal(await text(page, '#dict-list'), 'The custom words could not be read: the file is in use. Save leaves them as they are.');
-  assert.equal(await page.$eval('#dict-add', (b) => b.disabled), true);
-  assert.deepEqual(page.problems, []);
-  await page.close();
+  const unread = 'The custom words have not been read. Save leaves them as they are.';
+  const cases = [
+    {
+      name: 'the read failed',
+      // The file is held open by another program while the page loads.
+      open: { prepare: (p) => substitute(p, { get_dictionary: () => { throw new Error('the file is in use'); } }) },
+      card: 'The custom words could not be read: the file is in use. Save leaves them as they are.',
+    },
+    {
+      name: 'the load stopped before them',
+      open: { prepare: (p) => substitute(p, { get_model_status: () => { throw new Error('settings.json is in use'); } }) },
+      card: unread,
+    },
+    {
+      name: 'Save was pressed before the read answered',
+      open: { prepare: holdDictionaryAnswer, ready: false },
+      loaded: (page) => page.waitForFunction(() => window.__releaseDictionary),
+      card: unread,
+      // The answer, once it comes, is the list Save writes from then on.
+      then: async (page) => {
+        await page.evaluate(() => window.__releaseDictionary());
+        await page.waitForFunction(() => document.querySelector('#dict-list .dict-canon')?.value === 'Ghalib');
+        assert.equal(await page.$eval('#dict-add', (b) => b.disabled), false);
+      },
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      host = await Host.start(SETTINGS_VIEW, { files: { 'dictionary.json': stored } });
+      try {
+        const page = await host.open(c.open);
+        await c.loaded?.(page);
+        await page.select('#lang-secondary', 'French');
+        await page.click('#save');
+        await page.waitForFunction(() => document.getElementById('status').textContent === 'Saved');
+        assert.equal(host.settings().secondary_language, 'French');
+        assert.equal(readFileSync(join(host.dataDir, 'dictionary.json'), 'utf8'), stored);
+        await section(page, 'cleanup');
+        assert.equal(await text(page, '#dict-list'), c.card);
+        assert.equal(await page.$eval('#dict-add', (b) => b.disabled), true);
+        await c.then?.(page);
+        assert.deepEqual(page.problems, []);
+      } finally {
+        await host.close();
+        host = undefined;
+      }
+    });
+  }
 });
 
 test('a change the tray saved is taken into the record being edited, so Save keeps it', async () => {

@@ -229,6 +229,42 @@ test('two saves made back to back are taken in the order made: the later one sta
   await page.close();
 });
 
+test('a call the bridge cannot post is refused, and the calls after it are still posted, in turn or as the page is left', async () => {
+  // The manual page makes no call of its own.
+  const page = await openPage('/manual.html');
+  const answers = await page.evaluate(async () => {
+    const refused = window.sprelo.invoke('get_settings', { n: 1n }).then(() => 'resolved', (error) => error);
+    const later = window.sprelo.invoke('get_app_info').then((info) => typeof info.version, (error) => error);
+    const late = new Promise((resolve) => { setTimeout(() => resolve('no answer'), 5000); });
+    return [await refused, await Promise.race([later, late])];
+  });
+  assert.match(answers[0], /BigInt/);
+  assert.equal(answers[1], 'string');
+
+  // As the page is left, what waits behind a call still on its way is posted
+  // at once, past one that cannot be.
+  let held = null;
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (!held && request.url().endsWith('/__sprelo/call')) held = request;
+    else request.continue();
+  });
+  const from = host.lines.length;
+  await page.evaluate(() => {
+    window.__calls = [window.sprelo.invoke('get_byo'), window.sprelo.invoke('get_settings', { n: 1n }).catch(String),
+      window.sprelo.invoke('get_app_info')];
+  });
+  await until(() => held);
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
+  await until(() => host.calls(from).includes('get_app_info'), 5000);
+  await held.continue();
+  await page.evaluate(() => Promise.all(window.__calls));
+  // A settings page closed a moment ago may still be heard switching its armed flags off.
+  assert.deepEqual(host.calls(from).filter((call) => call.startsWith('get_')), ['get_app_info', 'get_byo']);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('a call made after an async one is answered while the async one still runs', async (t) => {
   // The endpoint's test, an async command, waits on a loopback server that
   // answers only once the later call has been answered.

@@ -7,7 +7,7 @@ import { current, appInfo, showStatus, saveSettings } from './state.js';
 let section = 'languages';
 // Calls into the sections, handed in by app.js when it wires the frame:
 // `leftModel` (the Model section is no longer on screen), `dictEntries` (the
-// custom words Save writes with the record, null when they could not be read)
+// custom words Save writes with the record, null unless they were read)
 // and `pairSaved` (what a saved record changes for the dictation languages).
 let peers = null;
 

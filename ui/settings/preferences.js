@@ -11,10 +11,11 @@ let peers = null;
 
 // The hotkey capture (Hotkey section), read by the first-run guide too.
 let capturing = false;
-// The custom words as read at load; null when they could not be read, so that
-// Save never writes a list over words it did not read. Then `dictReadError`
-// says why, in their card.
-let dictEntries = [];
+// The custom words as read, with the user's edits; null until a read has
+// answered, or when it failed, so that Save never writes a list over words it
+// did not read. `dictReadError` says why the last read failed, empty while
+// none has.
+let dictEntries = null;
 let dictReadError = '';
 
 // ───────────────────────── Hotkey section ─────────────────────────
@@ -257,12 +258,21 @@ function dictRender() {
   const list = $('dict-list');
   list.replaceChildren();
   $('dict-add').disabled = dictEntries === null;
-  if (dictEntries === null) {
+  if (dictEntries === null && dictReadError) {
     const failed = document.createElement('span');
     failed.dir = 'auto';
     failed.setAttribute('role', 'status');
     setStatus(failed, fill(t('dict.read_failed', 'The custom words could not be read: {err}. Save leaves them as they are.'), { err: bdi(dictReadError) }), 'warn');
     list.append(failed);
+    return;
+  }
+  // Not read yet, or the load stopped before them: as the markup first says.
+  if (dictEntries === null) {
+    const unread = document.createElement('p');
+    unread.className = 'dict-empty';
+    unread.setAttribute('role', 'status');
+    unread.textContent = t('dict.unread', 'The custom words have not been read. Save leaves them as they are.');
+    list.append(unread);
     return;
   }
   if (dictEntries.length === 0) {

@@ -139,6 +139,7 @@ class RuntimeRig {
       EXPECT_TRUE(write_settings(*settings, dir_.path()));
     }
     set_session_languages("en", std::nullopt);
+    publish_engine_model_choice(std::nullopt);  // no runtime has read its settings yet
     armed_routes().hotkey_test = false;
     armed_routes().self_test = false;
     armed_routes().try_it = false;

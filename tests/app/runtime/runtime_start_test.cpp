@@ -9,9 +9,16 @@
 #include <chrono>
 #include <format>
 #include <functional>
+#include <future>
 #include <thread>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "app/settings/apply_settings.h"
 #include "app/voice_note.h"
@@ -261,6 +268,103 @@ TEST(RuntimeStart, AModelSavedWhileTheEngineLoadsAsksForARestart) {
     EXPECT_EQ(load_settings(rig.data_dir())->settings.model, c.saved_model);
   }
 }
+
+// The runtime ended without a model: only a restart loads one now, so a
+// model saved then is answered as a running engine's would be. An engine that
+// failed to load its own asks the restart question; a runtime that could not
+// read its settings at all has no model to keep, and any save waits for the
+// restart.
+TEST(RuntimeStart, AModelSavedAfterTheRuntimeEndedWaitsForARestart) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  const Settings chosen = RuntimeRig::test_settings();
+  const auto broken_model = [](RuntimeRig& rig) {
+    testing::write_file_bytes(rig.data_dir() / "broken.bin", "not a model");
+    Settings settings = RuntimeRig::test_settings();
+    settings.model = (rig.data_dir() / "broken.bin").string();
+    ASSERT_TRUE(write_settings(settings, rig.data_dir()));
+  };
+  const auto unparsable_settings = [](RuntimeRig& rig) {
+    testing::write_file_bytes(rig.data_dir() / "settings.json", "{");
+  };
+  const struct {
+    const char* what;
+    std::function<void(RuntimeRig&)> prepare;
+    std::string ended;
+    std::optional<bool> answer;  // none: no question
+    SaveOutcome outcome;
+    bool chosen_saved;
+  } cases[] = {
+      {"a model that does not load, answered Yes: a restart", broken_model, "core init failed: ", true,
+       {false, true, std::nullopt, true}, true},
+      {"a model that does not load, answered No: the model is kept", broken_model, "core init failed: ", false,
+       {false, false, std::nullopt, false}, false},
+      {"settings that cannot be read: saved, to apply at a restart", unparsable_settings, "settings failed: ",
+       std::nullopt, {false, true, std::nullopt, false}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RuntimeRig rig(std::nullopt);
+    c.prepare(rig);
+    rig.launch();
+    rig.wait_told();
+    ASSERT_TRUE(rig.ended_reason && rig.ended_reason->starts_with(c.ended)) << rig.ended_reason.value_or("");
+
+    ScriptedDialogs dialogs;
+    if (c.answer) dialogs.answer_next(*c.answer);
+    ScriptedSystem system;
+    AppSlots slots;
+    SettingsApplier applier({rig.data_dir(), dialogs, system, slots, nullptr, nullptr});
+    EXPECT_EQ(applier.apply_settings(chosen), c.outcome);
+    EXPECT_EQ(dialogs.shown().size(), c.answer ? 1u : 0u);
+    EXPECT_EQ(load_settings(rig.data_dir())->settings.model == chosen.model, c.chosen_saved);
+  }
+}
+
+#ifndef _WIN32
+// A model saved while the runtime reads its settings (held open here by a
+// pipe in the file's place): the save lands before the read and is loaded, or
+// after it and is asked to restart, never told it loads while the engine loads
+// another.
+TEST(RuntimeStart, AModelSavedAsTheRuntimeReadsItsSettingsIsAskedToRestart) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(testing::MULTILINGUAL_MODEL);
+  const Settings loading = RuntimeRig::test_settings();
+  const Settings chosen = RuntimeRig::test_settings(testing::MULTILINGUAL_MODEL);
+  RuntimeRig rig(std::nullopt);
+  const std::filesystem::path file = rig.data_dir() / "settings.json";
+  const std::filesystem::path pipe = rig.data_dir() / "held-read";
+  const std::filesystem::path aside = rig.data_dir() / "aside";
+  ASSERT_TRUE(write_settings(loading, aside));
+  const std::vector<std::uint8_t> record = testing::read_file_bytes(aside / "settings.json");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_hard_link(pipe, file);
+  rig.launch();
+  // The pipe opens for writing once the runtime has it open for its read.
+  int writer = -1;
+  ASSERT_TRUE(testing::eventually([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+
+  // The file as the settings window finds it: the record the runtime is
+  // reading, now a plain file in the pipe's place.
+  std::filesystem::rename(aside / "settings.json", file);
+  ScriptedDialogs dialogs;
+  dialogs.answer_next(true);
+  ScriptedSystem system;
+  AppSlots slots;
+  SettingsApplier applier({rig.data_dir(), dialogs, system, slots, nullptr, nullptr});
+  auto saved = std::async(std::launch::async, [&] { return applier.apply_settings(chosen); });
+  // The time a save takes to land, were the read not holding it off.
+  saved.wait_for(std::chrono::milliseconds(300));
+
+  ASSERT_EQ(::write(writer, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+  ::close(writer);
+  EXPECT_EQ(saved.get(), (SaveOutcome{false, true, std::nullopt, true}));
+  EXPECT_EQ(dialogs.shown().size(), 1u) << "the restart question";
+  rig.wait_told();
+  ASSERT_TRUE(rig.live);
+  EXPECT_EQ(loaded_model_info(), (LoadedModelInfo{std::filesystem::path(*loading.model).filename().string()}));
+  EXPECT_EQ(load_settings(rig.data_dir())->settings.model, chosen.model);
+}
+#endif
 
 }  // namespace
 }  // namespace sprelo

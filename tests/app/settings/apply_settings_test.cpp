@@ -144,6 +144,10 @@ TEST_F(Applying, SavesAndAppliesLiveOrAsksForARestart) {
        model_question("the automatic choice", "ggml-small.bin"), {false, true, std::nullopt, true}, small},
       {"saved again while the engine loads, after Yes", with(base, small), loading, true, false, theme, {}, "",
        {false, true, std::nullopt, false}, theme},
+      {"the runtime ended before it read its settings: no question, a restart", base,
+       PublishedEngine{EngineModelChoice{.model = std::nullopt, .stt_threads = std::nullopt, .unread = true},
+                       std::nullopt},
+       true, false, small, {}, "", {false, true, std::nullopt, false}, small},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -388,6 +388,42 @@ TEST(ProcessCapture, ARefusedDictationWhoseSaveFailedIsNeverWritten) {
   EXPECT_EQ(saved_history_texts(rig.data_dir()), std::vector<std::string>{"Later words"});
 }
 
+// A text whose delivery failed, replayed by a tap into a password field that
+// refuses it, takes its dictation's entry back: the saved one from the file,
+// an owed one from memory. The text held may carry the space that joined it
+// to the dictation before.
+TEST(ProcessCapture, AReplayedTextThatIsRefusedTakesItsEntryBack) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  const struct {
+    const char* what;
+    bool save_fails;
+    std::string held;
+  } cases[] = {
+      {"the entry was saved", false, "Secret words"},
+      {"the entry is owed after a failed save", true, " Secret words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipelineRig rig;
+    const std::filesystem::path file = rig.data_dir() / "history.json";
+    if (c.save_fails) std::filesystem::create_directory(file);  // a folder in the file's place
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("secret words")), "Secret words");
+    arm_text_retry(rig.engine(), c.held);
+
+    rig.dictate_through_microphone({});
+    ASSERT_EQ(process_capture(rig.engine()), c.held);
+    EXPECT_TRUE(remove_refused_history_entry(rig.engine()));
+
+    if (c.save_fails) std::filesystem::remove(file);
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("later words")), "Later words");
+    EXPECT_EQ(saved_history_texts(rig.data_dir()), std::vector<std::string>{"Later words"});
+  }
+}
+
 TEST(RunCleanup, UsesTheModelOnlyWhereItIsWantedAndKeptWithinTheGuardrails) {
   testing::EndpointStub endpoint;
   const EndpointClient client = new_endpoint_client(endpoint.url(), "repairer", std::nullopt, 5000, false, false, "");

@@ -16,6 +16,21 @@ std::string read_text(const std::filesystem::path& path) {
   return {bytes.begin(), bytes.end()};
 }
 
+// Makes `folder` the process's working folder for the life of the guard, and
+// the one before it again at the end.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::filesystem::path& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(old_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
 // A stored history of `count` entries stamped 1..count with texts "t1".."tN".
 std::string stored_history(int count) {
   std::string json = "[";
@@ -205,6 +220,25 @@ TEST(History, AnUnsavedEntryIsOwedUntilADeletionThatCameAfterIt) {
     ASSERT_TRUE(record_history(store, "next", 3));
     EXPECT_EQ(history_entries(open_history(dir.path(), true)), c.saved);
   }
+}
+
+// A data directory spelled relative to the working folder, as it is when
+// LOCALAPPDATA is unset: a deletion made while the folder is missing is still
+// the same file's, and an entry owed from before it stays deleted.
+TEST(History, ADeletionWhileTheFolderIsMissingReachesWhatWasOwedBeforeIt) {
+  testing::TempDir dir;
+  const WorkingFolder here(dir.path());
+  const std::filesystem::path data = "Sprelo";
+  std::filesystem::create_directories(data / "history.json");  // saves fail while a folder is in the file's place
+  HistoryStore store = open_history(data, true);
+  ASSERT_FALSE(record_history(store, "deleted", 1));
+
+  std::filesystem::remove_all(data);
+  HistoryStore page = open_history(data, true);
+  ASSERT_TRUE(clear_history(page));
+
+  ASSERT_TRUE(record_history(store, "next", 2));
+  EXPECT_EQ(history_entries(open_history(data, true)), (std::deque<HistoryEntry>{{2, "next"}}));
 }
 
 // A refused dictation is taken back wherever it is: in the file, or only in

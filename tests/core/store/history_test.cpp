@@ -224,7 +224,8 @@ TEST(History, AnUnsavedEntryIsOwedUntilADeletionThatCameAfterIt) {
 
 // A data directory spelled relative to the working folder, as it is when
 // LOCALAPPDATA is unset: a deletion made while the folder is missing is still
-// the same file's, and an entry owed from before it stays deleted.
+// the same file's once the folder is there again, and an entry owed from
+// before it stays deleted.
 TEST(History, ADeletionWhileTheFolderIsMissingReachesWhatWasOwedBeforeIt) {
   testing::TempDir dir;
   const WorkingFolder here(dir.path());
@@ -237,6 +238,7 @@ TEST(History, ADeletionWhileTheFolderIsMissingReachesWhatWasOwedBeforeIt) {
   HistoryStore page = open_history(data, true);
   ASSERT_TRUE(clear_history(page));
 
+  std::filesystem::create_directory(data);  // as the next settings save makes it
   ASSERT_TRUE(record_history(store, "next", 2));
   EXPECT_EQ(history_entries(open_history(data, true)), (std::deque<HistoryEntry>{{2, "next"}}));
 }

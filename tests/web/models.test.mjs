@@ -146,9 +146,17 @@ test('the model list verifies, uses, goes back to Auto and removes, each said in
   assert.ok((await page.$$eval(`#mm .mm-row[data-id="${TINY.id}"] .tag`, (t) => t.map((x) => x.textContent))).includes('In use'));
   await page.$eval('#mm .mm-row.on', (r) => r.scrollIntoView({ block: 'center' }));
   await screenshot(page, 'models-list');
+  // The runtime, which waited for a first model, loads this one and fails:
+  // the files here are no models. Only a restart loads one now, so the move
+  // back to Auto asks for it.
+  await host.line((line) => line.startsWith('ended core init failed'));
+  const from = host.lines.length;
+  host.send('answer yes');
+  await host.line((line) => line === 'will answer yes', from);
   await page.click('#use-auto');
-  await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Auto'));
-  assert.equal(await text(page, '#mm-status'), 'Auto is selected and loading now. Dictation starts as soon as it is ready.');
+  await page.waitForFunction(() => document.getElementById('mm-status').textContent.startsWith('Restarting'));
+  assert.equal(await text(page, '#mm-status'), 'Restarting Sprelo to load the model Auto picks.');
+  await host.line((line) => line === 'restart', from);
   assert.equal(host.settings().model, null);
   assert.equal(await visible(page, '#use-auto'), false);
 

@@ -37,6 +37,7 @@
 //   delivered {text}       text pasted or typed into the window in front
 //   question {caption}: {text} | message {caption}: {text}   message boxes
 //   restart                the pages asked to restart the program
+//   will answer yes|no     the answer to "answer", kept for the next question
 //   served {id} | not served {id}: {why}   the answer to "serve"
 // Lines on the standard input:
 //   emit {event} {json}    sends the event to the pages
@@ -348,6 +349,7 @@ bool obey(const std::string& line, RuntimeDesk& desk, PageShell& shell, Recordin
   }
   if (verb == "answer" && (word == "yes" || word == "no")) {
     dialogs.script.answer_next(word == "yes");
+    say("will answer " + word);
     return true;
   }
   if (verb == "serve" && !word.empty()) {

@@ -180,7 +180,7 @@ test('a message from another origin is refused', async () => {
   await page.goto(`http://127.0.0.1:${other.address().port}/`);
   const from = host.lines.length;
   const answers = await page.evaluate(async (target) => {
-    const body = JSON.stringify({ kind: 'invoke', id: 1, cmd: 'get_settings', args: {} });
+    const body = JSON.stringify({ kind: 'invoke', id: 1, cmd: 'probe_elsewhere', args: {} });
     const plain = await fetch(target, { method: 'POST', mode: 'no-cors', body }).then(() => 'sent', String);
     const cors = await fetch(target, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })
       .then((response) => `read ${response.status}`, () => 'blocked');
@@ -197,11 +197,12 @@ test('a message from another origin is refused', async () => {
   assert.equal(response.status(), 403);
   await renamed.close();
 
-  // A call of the host's own page is the next one the handler sees (the
-  // manual page makes no call of its own).
+  // The same call from the host's own page is the first of its name the
+  // handler sees. It is named as no page names a call: a settings page
+  // closed a moment ago may still be heard posting what it had left to say.
   const own = await openPage('/manual.html');
-  await own.evaluate(() => window.sprelo.invoke('get_settings'));
-  assert.deepEqual(host.calls(from), ['get_settings']);
+  await own.evaluate(() => window.sprelo.invoke('probe_elsewhere').catch(() => {}));
+  assert.deepEqual(host.calls(from).filter((call) => call === 'probe_elsewhere'), ['probe_elsewhere']);
   await own.close();
 });
 

@@ -250,18 +250,22 @@ test('a call the bridge cannot post is refused, and the calls after it are still
     if (!held && request.url().endsWith('/__sprelo/call')) held = request;
     else request.continue();
   });
+  // The calls are named as no page names one: a settings page closed a
+  // moment ago may still be heard posting what it had left to say.
   const from = host.lines.length;
   await page.evaluate(() => {
-    window.__calls = [window.sprelo.invoke('get_byo'), window.sprelo.invoke('get_settings', { n: 1n }).catch(String),
-      window.sprelo.invoke('get_app_info')];
+    const settled = (call) => call.then(() => 'answered', (error) => error);
+    window.__calls = ['probe_held', 'probe_unpostable', 'probe_behind'].map((name) =>
+      settled(window.sprelo.invoke(name, name === 'probe_unpostable' ? { n: 1n } : {})));
   });
   await until(() => held);
   await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
-  await until(() => host.calls(from).includes('get_app_info'), 5000);
+  await until(() => host.calls(from).includes('probe_behind'), 5000);
   await held.continue();
-  await page.evaluate(() => Promise.all(window.__calls));
-  // A settings page closed a moment ago may still be heard switching its armed flags off.
-  assert.deepEqual(host.calls(from).filter((call) => call.startsWith('get_')), ['get_app_info', 'get_byo']);
+  const settled = await page.evaluate(() => Promise.all(window.__calls));
+  assert.deepEqual([settled[0], settled[2]], ['Command probe_held not found', 'Command probe_behind not found']);
+  assert.match(settled[1], /BigInt/);
+  assert.deepEqual(host.calls(from).filter((call) => call.startsWith('probe_')), ['probe_behind', 'probe_held']);
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -355,8 +355,10 @@ TEST(RuntimeStart, AModelSavedAsTheRuntimeReadsItsSettingsIsAskedToRestart) {
   // The time a save takes to land, were the read not holding it off.
   saved.wait_for(std::chrono::milliseconds(300));
 
-  ASSERT_EQ(::write(writer, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+  // Closed before anything is checked: the runtime's read ends only then.
+  const ssize_t written = ::write(writer, record.data(), record.size());
   ::close(writer);
+  ASSERT_EQ(written, static_cast<ssize_t>(record.size()));
   EXPECT_EQ(saved.get(), (SaveOutcome{false, true, std::nullopt, true}));
   EXPECT_EQ(dialogs.shown().size(), 1u) << "the restart question";
   rig.wait_told();

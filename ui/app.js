@@ -7,8 +7,8 @@
 
 import { $, invoke, listen, t, bdi, fill } from './settings/common.js';
 import {
-  current, appInfo, downloads, readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, wireStatusLine,
-  paintBlock, blocksOf
+  current, appInfo, downloads, readFacts, readRecordAndFacts, takeSavedElsewhere, wireSaving, refreshStatusLine,
+  wireStatusLine, paintBlock, blocksOf
 } from './settings/state.js';
 import { showSection, showOutcome, renderMeta, wireFrame } from './settings/frame.js';
 import {
@@ -181,9 +181,9 @@ function wireSections() {
     leftModel: () => {
       if (st.on) stStop('');
     },
-    dictEntries: () => dictEntries,
     pairSaved,
   });
+  wireSaving({ customWords: () => dictEntries });
   wireStatusLine({ showSection });
   wireFirstRun({
     showSection, reload: loadOrSay, pairNames, fillLangPicker, refreshModelsIfOpen,

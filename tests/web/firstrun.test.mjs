@@ -190,7 +190,8 @@ async function guideToDone(host, model) {
   assert.equal(host.settings().first_run_done, true);
   // The status line's poll may ask for the status at any moment in between.
   const doneCalls = host.calls(beforeDone).filter((call) => call !== 'get_status');
-  assert.deepEqual(doneCalls.slice(0, 3), ['save_settings', 'arm_try_it', 'arm_hotkey_test']);
+  // Done saves onto the record as stored now, then disarms the guide's flags.
+  assert.deepEqual(doneCalls.slice(0, 4), ['get_settings', 'save_settings', 'arm_try_it', 'arm_hotkey_test']);
   assert.deepEqual([await visible(page, '#nav'), await visible(page, '#save'), await visible(page, '#lang-card')], [true, true, true]);
   assert.deepEqual(page.problems, []);
   await page.close();

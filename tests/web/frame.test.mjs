@@ -5,7 +5,9 @@ import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { FIRST_RUN_SETTINGS, Host, SETTINGS_VIEW, statusLineShown, substitute, text, until, visible } from './lib/host.mjs';
+import {
+  FIRST_RUN_SETTINGS, Host, SETTINGS_VIEW, holdAnswer, statusLineShown, substitute, text, until, visible
+} from './lib/host.mjs';
 import { section } from './lib/cards.mjs';
 
 let host;
@@ -116,26 +118,6 @@ test('a failed Save says why and keeps the edits for another try', async () => {
   await page.close();
 });
 
-// Holds the answer to `get_dictionary` in the page until `window.__releaseDictionary()`;
-// calls made after it go on being posted and answered.
-const holdDictionaryAnswer = (page) => page.evaluateOnNewDocument(() => {
-  const post = window.fetch;
-  window.fetch = async (target, init) => {
-    const response = await post(target, init);
-    if (!String(target).endsWith('/__sprelo/call') || JSON.parse(init.body).cmd !== 'get_dictionary') return response;
-    const body = await response.text();
-    const released = new Promise((resolve) => { window.__releaseDictionary = resolve; });
-    const stream = new ReadableStream({
-      async start(controller) {
-        await released;
-        controller.enqueue(new TextEncoder().encode(body));
-        controller.close();
-      },
-    });
-    return new Response(stream, { status: response.status, headers: response.headers });
-  };
-});
-
 test('custom words the page has not read are never saved over: their card says so and "Add a word" is off', async (t) => {
   const stored = JSON.stringify({ entries: [{ canonical: 'Ghalib', heard: ['galib'] }] }, null, 2);
   const unread = 'The custom words have not been read. Save leaves them as they are.';
@@ -153,12 +135,12 @@ test('custom words the page has not read are never saved over: their card says s
     },
     {
       name: 'Save was pressed before the read answered',
-      open: { prepare: holdDictionaryAnswer, ready: false },
-      loaded: (page) => page.waitForFunction(() => window.__releaseDictionary),
+      open: { prepare: (p) => holdAnswer(p, 'get_dictionary'), ready: false },
+      loaded: (page) => page.waitForFunction(() => window.__releaseAnswer),
       card: unread,
       // The answer, once it comes, is the list Save writes from then on.
       then: async (page) => {
-        await page.evaluate(() => window.__releaseDictionary());
+        await page.evaluate(() => window.__releaseAnswer());
         await page.waitForFunction(() => document.querySelector('#dict-list .dict-canon')?.value === 'Ghalib');
         assert.equal(await page.$eval('#dict-add', (b) => b.disabled), false);
       },

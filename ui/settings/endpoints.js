@@ -1,7 +1,7 @@
 // The user's own endpoints for speech and clean-up.
 
 import { $, invoke, t, thisMachine, bdi, fill, setStatus } from './common.js';
-import { current, markDirty } from './state.js';
+import { current, change } from './state.js';
 
 let lastByo = null;
 let lastStt = null;
@@ -101,15 +101,13 @@ function wireEndpoint(id) {
   });
 }
 
-// The speech mode: the panel and the hint follow the select, and the switch
-// the speech pipeline reads follows with them.
+// The speech mode: the panel and the hint follow the select.
 function renderSttHint() {
   const byo = $('stt-mode').value === 'byo';
   $('stt-panel').hidden = !byo;
   $('stt-hint').textContent = byo
     ? t('stt.hint.byo', 'Your audio is sent to the endpoint you name below.')
     : t('stt.hint.local', 'Sprelo transcribes your speech on this device and does not send it anywhere.');
-  if (current) current.byo.stt = byo;
 }
 
 function loadSttMode() {
@@ -121,8 +119,8 @@ function wireEndpoints() {
   wireEndpoint('byo');
   wireEndpoint('stt');
   $('stt-mode').addEventListener('change', () => {
+    change('byo.stt', $('stt-mode').value === 'byo');
     renderSttHint();
-    markDirty();
   });
 }
 

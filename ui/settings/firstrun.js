@@ -4,7 +4,7 @@
 import {
   $, invoke, t, tn, MB, langInSentence, namesAt, andList, urduLang, thisMachine, bdi, inPageDir, ltrRun, fill, setStatus
 } from './common.js';
-import { current, downloads, hotkeyText, saveSettings, progressText } from './state.js';
+import { current, downloads, hotkeyText, tellSaveFailed, saveAtOnce, progressText } from './state.js';
 
 // Calls into other parts of the page, handed in by app.js when it wires the
 // guide: the frame's `showSection`, the page's `reload` (its load, told when
@@ -75,10 +75,11 @@ function renderFirstRunLangs() {
   if (frStep === 4) renderTryPrompt();
 }
 
-async function frLanguageChosen() {
+async function frLanguageChosen(values) {
   try {
-    await saveSettings(current);
-  } catch {
+    await saveAtOnce(values);
+  } catch (err) {
+    tellSaveFailed(err);
     renderFirstRunLangs();
     return;
   }
@@ -270,8 +271,7 @@ function frRepaint() {
 
 async function frDone() {
   firstRunActive = false;
-  current.first_run_done = true;
-  await saveSettings(current).catch(() => {});
+  await saveAtOnce({ first_run_done: true }).catch(tellSaveFailed);
   await invoke('arm_try_it', { on: false }).catch(() => {});
   await invoke('arm_hotkey_test', { on: false }).catch(() => {});
   await peers.reload();
@@ -279,14 +279,8 @@ async function frDone() {
 
 function wireFirstRun(given) {
   peers = given;
-  $('fr-primary').addEventListener('change', (event) => {
-    current.primary_language = event.target.value;
-    frLanguageChosen();
-  });
-  $('fr-secondary').addEventListener('change', (event) => {
-    current.secondary_language = event.target.value || null;
-    frLanguageChosen();
-  });
+  $('fr-primary').addEventListener('change', (event) => frLanguageChosen({ primary_language: event.target.value }));
+  $('fr-secondary').addEventListener('change', (event) => frLanguageChosen({ secondary_language: event.target.value || null }));
   $('fr-next').addEventListener('click', () => {
     if (!$('fr-next').disabled && frStep < 4) showFirstRunStep(frStep + 1);
   });
@@ -306,8 +300,10 @@ function wireFirstRun(given) {
     showFirstRunStep(3);
   });
   $('fr-history').addEventListener('change', (event) => {
-    current.history_enabled = event.target.checked;
-    saveSettings(current).catch(() => {});
+    saveAtOnce({ history_enabled: event.target.checked }).catch((err) => {
+      tellSaveFailed(err);
+      if (current) $('fr-history').checked = Boolean(current.history_enabled);
+    });
   });
   $('fr-done').addEventListener('click', frDone);
 }

@@ -1,14 +1,13 @@
 // The settings page's frame: the rail, Save and how its outcome is told, the
 // restart notice and the meta line.
 
-import { $, invoke, t, bdi, fill } from './common.js';
-import { current, appInfo, showStatus, saveSettings } from './state.js';
+import { $, t } from './common.js';
+import { appInfo, showStatus, tellSaveFailed, savePending, restartApp } from './state.js';
 
 let section = 'languages';
 // Calls into the sections, handed in by app.js when it wires the frame:
-// `leftModel` (the Model section is no longer on screen), `dictEntries` (the
-// custom words Save writes with the record, null unless they were read)
-// and `pairSaved` (what a saved record changes for the dictation languages).
+// `leftModel` (the Model section is no longer on screen) and `pairSaved`
+// (what a saved record changes for the dictation languages).
 let peers = null;
 
 // Shows a section; with none, the one last shown.
@@ -21,21 +20,18 @@ function showSection(name = section) {
 }
 
 async function save() {
-  $('save').disabled = true;
   try {
-    const entries = peers.dictEntries();
-    if (entries) await invoke('save_dictionary', { dict: { entries } });
-    showOutcome(await saveSettings(current));
+    showOutcome(await savePending());
   } catch (err) {
-    showStatus(fill(t('save.failed', "Couldn't save: {err}"), { err: bdi(err) }), 'err');
-    $('save').disabled = false;
+    tellSaveFailed(err);
   }
 }
 
 function showOutcome(outcome) {
   if (outcome.restart_requested) {
+    // A failed save of what waits for Save tells itself in this line instead.
     showStatus(t('save.restarting', 'Restarting'), 'ok');
-    invoke('restart_app').catch(() => {});
+    restartApp();
     return;
   }
   $('restart-notice').classList.toggle('show', outcome.needs_restart);
@@ -63,9 +59,9 @@ function wireFrame(given) {
     });
   }
   $('save').addEventListener('click', save);
-  $('restart-btn').addEventListener('click', () => {
+  $('restart-btn').addEventListener('click', async () => {
     $('restart-btn').disabled = true;
-    invoke('restart_app').catch(() => {});
+    if (!(await restartApp())) $('restart-btn').disabled = false;
   });
 }
 

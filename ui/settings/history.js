@@ -2,7 +2,7 @@
 // the window, and the About card with the diagnostic log and the notices.
 
 import { $, invoke, t, langName, urduLang, bdi, ltrRun, fill, setStatus } from './common.js';
-import { current, appInfo, showStatus, readSettings, saveSettings } from './state.js';
+import { current, appInfo, showStatus, tellSaveFailed, readSettings, saveAtOnce } from './state.js';
 
 // The frame's calls, handed in by app.js when it wires the history:
 // `showSection` and `showOutcome` (its report of a save).
@@ -83,10 +83,14 @@ function renderHistoryList(entries) {
   }
 }
 
+function showHistorySwitch(on) {
+  $('h-enabled').checked = on;
+  $('h-offnote').hidden = !on;
+}
+
 async function loadHistory() {
   const fresh = await readSettings();
-  $('h-enabled').checked = !!fresh.history_enabled;
-  $('h-offnote').hidden = !fresh.history_enabled;
+  showHistorySwitch(!!fresh.history_enabled);
   const entries = await invoke('get_history');
   historyCount = entries.length;
   renderHistoryList(entries);
@@ -152,11 +156,11 @@ function wireHistory(given) {
       $('h-enabled').checked = true;
       return;
     }
-    current.history_enabled = on;
     try {
-      peers.showOutcome(await saveSettings(current));
-    } catch {
-      // Not reported: the switch keeps its state until the history is read again.
+      peers.showOutcome(await saveAtOnce({ history_enabled: on }));
+    } catch (err) {
+      tellSaveFailed(err);
+      if (current) showHistorySwitch(!!current.history_enabled);
     }
     await loadHistory().catch(() => {});
   });

@@ -2,7 +2,7 @@
 // menu and the choice saved on its own; app.js writes the page's texts again.
 
 import { $, t, el, bdi, fill } from './common.js';
-import { current, showStatus, readSettings, saveSettings } from './state.js';
+import { current, showStatus, holdAtOnce, saveAtOnce } from './state.js';
 
 // The page's calls, handed in by app.js when it wires the globe:
 // `rerenderForLanguage` (every text the script wrote, written again) and
@@ -43,7 +43,7 @@ function setUiLanguage(code) {
 }
 
 async function switchTo(value, isLatest, before) {
-  if (current) current.ui_language = value;
+  holdAtOnce({ ui_language: value });
   // The language layer shows only the latest language asked of it.
   await I18N.use(value);
   if (isLatest()) await peers.rerenderForLanguage();
@@ -52,10 +52,7 @@ async function switchTo(value, isLatest, before) {
   await before;
   if (!isLatest() || !current) return;
   try {
-    const fresh = await readSettings();
-    if (!isLatest()) return;
-    fresh.ui_language = value;
-    await saveSettings(fresh);
+    await saveAtOnce({ ui_language: value });
   } catch (err) {
     if (isLatest()) showStatus(fill(t('globe.save_failed', 'The language changed, but it could not be saved: {err}'), { err: bdi(err) }), 'warn');
   }

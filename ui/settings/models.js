@@ -5,7 +5,7 @@ import {
   $, invoke, t, el, MB, LANGS, langInSentence, namesAt, langOptionLabel, andList, thisMachine, bdi, ltrRun, fill, setStatus
 } from './common.js';
 import {
-  current, downloads, markDirty, readSettings, saveSettings, progressBlock, blocksOf
+  current, downloads, change, readSettings, savePending, restartApp, progressBlock, blocksOf
 } from './state.js';
 
 // Calls into other parts of the page, handed in by app.js when it wires this
@@ -63,7 +63,12 @@ async function restartNow(place) {
   button.disabled = true;
   button.textContent = t('common.restarting', 'Restarting…');
   sayIn(place, t('restart.saying', 'Restarting Sprelo. It opens again in a few seconds.'), 'ok');
-  await invoke('restart_app').catch(() => {});
+  if (!(await restartApp())) {
+    // What waits for Save could not be saved, and the footer says so.
+    sayIn(place, '');
+    offerRestart(place, true);
+    return;
+  }
   setTimeout(() => {
     button.disabled = false;
     button.textContent = t('common.restart_sprelo', 'Restart Sprelo now');
@@ -91,7 +96,6 @@ function renderLangPickers() {
 }
 
 function pairChanged() {
-  markDirty();
   for (const guide of Object.values(GUIDE)) guide.keep = false;
   refreshPairAdvice();
   refreshModelsIfOpen();
@@ -99,18 +103,20 @@ function pairChanged() {
 
 function wireLanguages() {
   $('lang-primary').addEventListener('change', (event) => {
-    current.primary_language = event.target.value;
+    change('primary_language', event.target.value);
     fillLangPicker($('lang-secondary'), current.secondary_language, current.primary_language, true);
     pairChanged();
   });
   $('lang-secondary').addEventListener('change', (event) => {
-    current.secondary_language = event.target.value || null;
+    change('secondary_language', event.target.value || null);
     fillLangPicker($('lang-primary'), current.primary_language, current.secondary_language, false);
     pairChanged();
   });
   $('lang-swap').addEventListener('click', () => {
     if (!current || !current.secondary_language) return;
-    [current.primary_language, current.secondary_language] = [current.secondary_language, current.primary_language];
+    const { primary_language: primary, secondary_language: secondary } = current;
+    change('primary_language', secondary);
+    change('secondary_language', primary);
     renderLangPickers();
     pairChanged();
   });
@@ -190,8 +196,7 @@ async function runGuide(place) {
 }
 
 async function savePair() {
-  peers.showOutcome(await saveSettings(current));
-  $('save').disabled = true;
+  peers.showOutcome(await savePending());
 }
 
 async function savePairIfDirty() {
@@ -224,7 +229,7 @@ async function useAuto() {
   button.disabled = true;
   try {
     const outcome = await invoke('use_auto_model');
-    current.model = (await readSettings()).model;
+    await readSettings();
     renderSelectedModel();
     reportSelect(outcome, null, 'manager');
     refreshModelsIfOpen();
@@ -435,7 +440,7 @@ function mmRow(model) {
 async function selectAndReport(id, file, place) {
   try {
     const outcome = await invoke('select_model', { id });
-    current.model = (await readSettings()).model;
+    await readSettings();
     renderSelectedModel();
     reportSelect(outcome, file, place);
   } catch (err) {
@@ -445,6 +450,11 @@ async function selectAndReport(id, file, place) {
   await refreshPairAdvice();
 }
 
+function sayNeedsRestart(place, what) {
+  sayIn(place, fill(t('sel.needs_restart', '{what} is selected. Sprelo loads its speech model when it starts, so restart to use it.'), { what }), 'ok');
+  offerRestart(place, true);
+}
+
 function reportSelect(outcome, file, place) {
   offerRestart(place, false);
   const what = file ? ltrRun(file) : t('model.auto_short', 'Auto');
@@ -452,12 +462,13 @@ function reportSelect(outcome, file, place) {
     sayIn(place, file
       ? fill(t('sel.restarting_file', 'Restarting Sprelo to load {file}.'), { file: ltrRun(file) })
       : t('sel.restarting_auto', 'Restarting Sprelo to load the model Auto picks.'), 'ok');
-    invoke('restart_app').catch(() => {});
+    restartApp().then((restarting) => {
+      if (!restarting) sayNeedsRestart(place, what);
+    });
     return;
   }
   if (outcome.needs_restart) {
-    sayIn(place, fill(t('sel.needs_restart', '{what} is selected. Sprelo loads its speech model when it starts, so restart to use it.'), { what }), 'ok');
-    offerRestart(place, true);
+    sayNeedsRestart(place, what);
     return;
   }
   // The user answered No to the restart question, which put the old model back.

@@ -2,7 +2,7 @@
 // in the record until Save, and the hotkey capture the first-run guide uses too.
 
 import { $, invoke, t, inPageDir, bdi, fill, setStatus } from './common.js';
-import { current, appInfo, vkLabel, hotkeyText, markDirty, saveSettings } from './state.js';
+import { current, appInfo, vkLabel, hotkeyText, markDirty, tellSaveFailed, change, saveAtOnce } from './state.js';
 
 // The first-run guide's calls, handed in by app.js when it wires the hotkey:
 // `guideActive`, `guideCaptureLine` and `guideRepaint` (a capture started
@@ -76,14 +76,16 @@ function endCapture(commit) {
     }
     return;
   }
-  current.hotkey.vk = keys[0];
-  current.hotkey.vk2 = keys[1] ?? null;
-  renderHotkeyRow();
+  const chord = { 'hotkey.vk': keys[0], 'hotkey.vk2': keys[1] ?? null };
   if (peers.guideActive()) {
-    saveSettings(current).then(peers.guideRepaint, () => {});
+    saveAtOnce(chord).catch(tellSaveFailed).then(() => {
+      renderHotkeyRow();
+      peers.guideRepaint();
+    });
   } else {
-    markDirty();
+    for (const [path, value] of Object.entries(chord)) change(path, value);
   }
+  renderHotkeyRow();
   const has = (...vks) => keys.some((vk) => vks.includes(vk));
   $('hk-hint').textContent = has(0xa4, 0xa5, 0x12)
     ? t('hk.warn.alt', "Alt combinations can open an app's menu bar when you release the key.")
@@ -122,14 +124,10 @@ function wireHotkey(given) {
   peers = given;
   $('hk-capture').addEventListener('click', () => beginCapture($('hk-capture')));
   $('hk-toggle').addEventListener('change', () => {
-    current.hotkey.toggle = $('hk-toggle').checked;
+    change('hotkey.toggle', $('hk-toggle').checked);
     renderHotkeyRow();
-    markDirty();
   });
-  $('hk-instant').addEventListener('change', () => {
-    current.instant_capture = $('hk-instant').checked;
-    markDirty();
-  });
+  $('hk-instant').addEventListener('change', () => change('instant_capture', $('hk-instant').checked));
 }
 
 function loadHotkeyCard() {
@@ -179,19 +177,21 @@ function loadAppearanceCard() {
 
 function wireAppearance() {
   $('theme').addEventListener('change', () => {
-    current.theme = $('theme').value;
-    applyThemeAttr(current.theme);
-    saveSettings(current).catch(() => {});
+    applyThemeAttr($('theme').value);
+    saveAtOnce({ theme: $('theme').value }).catch((err) => {
+      tellSaveFailed(err);
+      if (!current) return;
+      $('theme').value = current.theme;
+      applyThemeAttr(current.theme);
+    });
   });
   $('pill-shows').addEventListener('change', () => {
-    current.pill.shows = $('pill-shows').value;
+    change('pill.shows', $('pill-shows').value);
     renderPillNote();
-    markDirty();
   });
   $('pill-size').addEventListener('change', () => {
-    current.pill.scale_percent = parseInt($('pill-size').value, 10);
+    change('pill.scale_percent', parseInt($('pill-size').value, 10));
     renderPillNote();
-    markDirty();
   });
 }
 
@@ -224,16 +224,13 @@ function loadCleanupCard() {
 
 function wireCleanup() {
   $('cleanup-level').addEventListener('change', () => {
-    current.cleanup.level = $('cleanup-level').value;
-    current.byo.cleanup = current.cleanup.level === 'byo';
+    const level = $('cleanup-level').value;
+    change('cleanup.level', level);
+    change('byo.cleanup', level === 'byo');
     renderCleanupHint();
-    markDirty();
   });
   for (const [id, key] of Object.entries(CLEANUP_SWITCHES)) {
-    $(id).addEventListener('change', () => {
-      current.cleanup[key] = $(id).checked;
-      markDirty();
-    });
+    $(id).addEventListener('change', () => change(`cleanup.${key}`, $(id).checked));
   }
   $('dict-add').addEventListener('click', () => {
     dictEntries.push({ canonical: '', heard: [] });

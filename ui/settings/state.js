@@ -4,12 +4,32 @@
 // with its progress texts. It imports only the shared helpers; the sections
 // import it, never the other way round.
 
-import { $, invoke, t, el, MB, ltrRun, fill, setStatus } from './common.js';
+import { $, invoke, t, el, MB, ltrRun, bdi, fill, setStatus } from './common.js';
 
 // ───────────────────────── Page state ─────────────────────────
 
-let current = null; // the Settings record being edited
-let stored = null; // the record as the page last knew it on disk (tray changes are told against it)
+// What the page shows: the record as stored, with the changes made in this
+// window on it. Nothing writes it but the functions below, so no render and
+// no late read can put a value into a saved record.
+let current = null;
+// The record as the page last knew it on disk: read, saved by this page, or
+// told by the tray.
+let stored = null;
+// Counts what `stored` is taken from: each read asked, each save landed and
+// each record told by the tray. A read answered after a later one of these
+// was asked or happened is not taken: it could put back a value since changed.
+let storedTurn = 0;
+// The changes made in this window and not on disk yet, by key path
+// ("hotkey.vk"): each either waits for Save or is being saved on its own
+// (`atOnce`). A record is saved as stored at that moment with changes put on it.
+const changes = new Map();
+// Whether something waits for Save: a change of the record or of the custom words.
+let unsaved = false;
+// Every save in turn, so that each reads the record the one before it left.
+let saving = Promise.resolve();
+// The custom words Save writes with the record, handed in by app.js (null
+// unless they were read).
+let customWords = () => null;
 let appInfo = null;
 let statusFix = null;
 // The frame's `showSection`, handed in by app.js when it wires the status
@@ -40,6 +60,7 @@ function hotkeyText() {
 }
 
 function markDirty() {
+  unsaved = true;
   $('save').disabled = false;
   clearTimeout(showStatus.fade);
   setStatus($('status'), '');
@@ -53,21 +74,134 @@ function showStatus(text, kind) {
   if (kind === 'ok') showStatus.fade = setTimeout(() => { line.className = 'status'; }, 1800);
 }
 
+function tellSaveFailed(err) {
+  showStatus(fill(t('save.failed', "Couldn't save: {err}"), { err: bdi(err) }), 'err');
+}
+
+// ───────────────────────── The record and its changes ─────────────────────────
+
+const valueAt = (record, path) => path.split('.').reduce((value, key) => value?.[key], record);
+const sameValue = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+function putAt(record, path, value) {
+  const keys = path.split('.');
+  const last = keys.pop();
+  let at = record;
+  for (const key of keys) {
+    if (at[key] === null || typeof at[key] !== 'object') at[key] = {};
+    at = at[key];
+  }
+  at[last] = structuredClone(value);
+}
+
+// `base` with the given changes put on it.
+function withChanges(base, entries) {
+  const record = structuredClone(base);
+  for (const [path, change] of entries) putAt(record, path, change.value);
+  return record;
+}
+
+function showRecord() {
+  current = stored ? withChanges(stored, changes) : null;
+}
+
+// A change that waits for Save.
+function change(path, value) {
+  changes.set(path, { value: structuredClone(value), atOnce: false });
+  if (current) putAt(current, path, value);
+  markDirty();
+}
+
+// Changes on screen that are about to be saved on their own.
+function holdAtOnce(values) {
+  const entries = Object.entries(values).map(([path, value]) => [path, { value: structuredClone(value), atOnce: true }]);
+  for (const [path, entry] of entries) {
+    changes.set(path, entry);
+    if (current) putAt(current, path, entry.value);
+  }
+  return entries;
+}
+
+// The changes saved, or given up when their save failed; one changed again
+// meanwhile stays.
+function settle(entries) {
+  for (const [path, entry] of entries) if (changes.get(path) === entry) changes.delete(path);
+  showRecord();
+}
+
+function inTurn(run) {
+  const turn = saving.then(run);
+  saving = turn.catch(() => {});
+  return turn;
+}
+
 // Reads the stored settings afresh; they are then what the page knows is on disk.
 async function readSettings() {
+  const asked = ++storedTurn;
   const settings = await invoke('get_settings');
-  stored = structuredClone(settings);
+  if (asked === storedTurn) takeStored(settings);
   return settings;
 }
 
-// Saves a whole record; once saved, the record as it was sent is what the
-// page knows is on disk: an edit made while the save is on its way is not on
-// disk, and a change the tray saves later must not take it back.
-async function saveSettings(settings) {
-  const sent = structuredClone(settings);
-  const outcome = await invoke('save_settings', { settings: sent });
-  stored = sent;
+function takeStored(settings) {
+  stored = structuredClone(settings);
+  showRecord();
+}
+
+// Saves the record as stored now with `entries` put on it.
+async function saveWith(entries) {
+  const record = withChanges(await readSettings(), entries);
+  const outcome = await invoke('save_settings', { settings: record });
+  storedTurn += 1;
+  stored = record;
   return outcome;
+}
+
+const waitingForSave = () => [...changes].filter(([, entry]) => !entry.atOnce);
+
+// Saves changes now, with the record on screen: what waits for Save goes
+// with them and still waits. When the save fails they go back to what is
+// stored, here and (by the caller) on screen, and the promise rejects with
+// the error.
+function saveAtOnce(values) {
+  const entries = holdAtOnce(values);
+  return inTurn(() => saveWith([...waitingForSave(), ...entries])).finally(() => settle(entries));
+}
+
+// Saves what waits for Save: the custom words, then the record with the
+// changes. A change made while the save is on its way waits for the next one.
+function savePending() {
+  return inTurn(async () => {
+    unsaved = false;
+    $('save').disabled = true;
+    const entries = waitingForSave();
+    try {
+      const words = customWords();
+      if (words) await invoke('save_dictionary', { dict: { entries: words } });
+      const outcome = await saveWith(entries);
+      settle(entries);
+      return outcome;
+    } catch (err) {
+      unsaved = true;
+      $('save').disabled = false;
+      throw err;
+    }
+  });
+}
+
+// Restarts the program once what waits for Save is saved; when that save
+// fails it says so, does not restart, and answers false.
+async function restartApp() {
+  if (unsaved) {
+    try {
+      await savePending();
+    } catch (err) {
+      tellSaveFailed(err);
+      return false;
+    }
+  }
+  await invoke('restart_app').catch(() => {});
+  return true;
 }
 
 // The program's facts, read afresh: the native side words the clean-up
@@ -79,28 +213,25 @@ async function readFacts() {
 
 // The record being edited and the program's facts, read afresh.
 async function readRecordAndFacts() {
-  current = await readSettings();
+  await readSettings();
   await readFacts();
 }
 
-// A change saved by the tray while this window is open: the changed values
-// are taken into the record being edited, so that Save does not put them back.
-function takeStoredChanges(target, before, after) {
-  const isRecord = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-  for (const key of Object.keys(after)) {
-    const now = after[key];
-    const then = before ? before[key] : undefined;
-    if (isRecord(now) && isRecord(then) && isRecord(target[key])) takeStoredChanges(target[key], then, now);
-    else if (JSON.stringify(now) !== JSON.stringify(then)) target[key] = structuredClone(now);
+// Takes a record the tray saved; false when the page has none to take it
+// into. A key the tray changed is the later change: it takes the place of
+// one that waited for Save here.
+function takeSavedElsewhere(settings) {
+  if (!stored || !settings || typeof settings !== 'object') return false;
+  for (const [path, entry] of changes) {
+    if (!entry.atOnce && !sameValue(valueAt(settings, path), valueAt(stored, path))) changes.delete(path);
   }
+  storedTurn += 1;
+  takeStored(settings);
+  return true;
 }
 
-// Takes a record the tray saved; false when there is nothing to take it into.
-function takeSavedElsewhere(settings) {
-  if (!current || !settings || typeof settings !== 'object') return false;
-  takeStoredChanges(current, stored, settings);
-  stored = structuredClone(settings);
-  return true;
+function wireSaving(given) {
+  customWords = given.customWords;
 }
 
 // ───────────────────────── Status line ─────────────────────────
@@ -169,7 +300,7 @@ function progressBlock(id) {
 const blocksOf = (id) => [...document.querySelectorAll('.dlprog')].filter((block) => block.dataset.dl === id);
 
 export {
-  current, appInfo, downloads, vkLabel, hotkeyText, markDirty, showStatus, readSettings, saveSettings,
-  readFacts, readRecordAndFacts, takeSavedElsewhere, refreshStatusLine, wireStatusLine, progressText, paintBlock,
-  progressBlock, blocksOf
+  current, appInfo, downloads, vkLabel, hotkeyText, markDirty, showStatus, tellSaveFailed, change, holdAtOnce,
+  saveAtOnce, savePending, restartApp, readSettings, readFacts, readRecordAndFacts, takeSavedElsewhere, wireSaving,
+  refreshStatusLine, wireStatusLine, progressText, paintBlock, progressBlock, blocksOf
 };

@@ -187,11 +187,14 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: join(ARTIFACTS, `${name}.png`) });
 }
 
+// What a function given to `substitute` returns to let the native side answer.
+export const PASS = Symbol('the native side answers');
+
 // Answers some commands in place of the native side, for states the page host
 // cannot reach (a running speech engine, a restart question answered): each
 // entry maps a command to its answer, or to a function of the arguments giving
-// it; a function that throws rejects the call with its message. Every other
-// request goes through.
+// it; a function that throws rejects the call with its message, and one that
+// returns PASS lets the native side answer. Every other request goes through.
 export async function substitute(page, answers) {
   await page.setRequestInterception(true);
   page.on('request', (request) => {
@@ -202,10 +205,44 @@ export async function substitute(page, answers) {
     let answer;
     try {
       const given = answers[message.cmd];
-      answer = { kind: 'answer', id: message.id, ok: true, value: typeof given === 'function' ? given(message.args) : given };
+      const value = typeof given === 'function' ? given(message.args) : given;
+      if (value === PASS) return request.continue();
+      answer = { kind: 'answer', id: message.id, ok: true, value };
     } catch (error) {
       answer = { kind: 'answer', id: message.id, ok: false, error: error.message };
     }
     return request.respond({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) });
   });
 }
+
+// A function for `substitute` that fails the `nth` call (from 1) with `error`
+// and lets the native side answer every other.
+export function failingCall(nth, error) {
+  let calls = 0;
+  return () => {
+    calls += 1;
+    if (calls === nth) throw new Error(error);
+    return PASS;
+  };
+}
+
+// Holds the native side's answer to the first call of `command` in the page
+// until `window.__releaseAnswer()`; calls made after it go on being posted and
+// answered.
+export const holdAnswer = (page, command) => page.evaluateOnNewDocument((held) => {
+  const post = window.fetch;
+  window.fetch = async (target, init) => {
+    const response = await post(target, init);
+    if (window.__releaseAnswer || !String(target).endsWith('/__sprelo/call') || JSON.parse(init.body).cmd !== held) return response;
+    const body = await response.text();
+    const released = new Promise((resolve) => { window.__releaseAnswer = resolve; });
+    const stream = new ReadableStream({
+      async start(controller) {
+        await released;
+        controller.enqueue(new TextEncoder().encode(body));
+        controller.close();
+      },
+    });
+    return new Response(stream, { status: response.status, headers: response.headers });
+  };
+}, command);

@@ -52,7 +52,7 @@ async function switchTo(value, isLatest, before) {
   await before;
   if (!isLatest() || !current) return;
   try {
-    await saveAtOnce({ ui_language: value });
+    await saveAtOnce({ ui_language: value }, { alone: true });
   } catch (err) {
     if (isLatest()) showStatus(fill(t('globe.save_failed', 'The language changed, but it could not be saved: {err}'), { err: bdi(err) }), 'warn');
   }

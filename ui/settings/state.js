@@ -1,8 +1,8 @@
 // The settings page's state and the services every section uses: the record
-// being edited and the program's facts, reading and saving settings, marking
-// a change, the footer status, the status line, and the download registry
-// with its progress texts. It imports only the shared helpers; the sections
-// import it, never the other way round.
+// on screen with the changes made in this window, the program's facts,
+// reading and saving settings, the footer status, the status line, and the
+// download registry with its progress texts. It imports only the shared
+// helpers; the sections import it, never the other way round.
 
 import { $, invoke, t, el, MB, ltrRun, bdi, fill, setStatus } from './common.js';
 
@@ -17,7 +17,8 @@ let current = null;
 let stored = null;
 // Counts what `stored` is taken from: each read asked, each save landed and
 // each record told by the tray. A read answered after a later one of these
-// was asked or happened is not taken: it could put back a value since changed.
+// was asked or happened is not taken (it could put back a value since
+// changed), unless the page knows no record yet.
 let storedTurn = 0;
 // The changes made in this window and not on disk yet, by key path
 // ("hotkey.vk"): each either waits for Save or is being saved on its own
@@ -139,7 +140,7 @@ function inTurn(run) {
 async function readSettings() {
   const asked = ++storedTurn;
   const settings = await invoke('get_settings');
-  if (asked === storedTurn) takeStored(settings);
+  if (asked === storedTurn || !stored) takeStored(settings);
   return settings;
 }
 
@@ -160,12 +161,12 @@ async function saveWith(entries) {
 const waitingForSave = () => [...changes].filter(([, entry]) => !entry.atOnce);
 
 // Saves changes now, with the record on screen: what waits for Save goes
-// with them and still waits. When the save fails they go back to what is
-// stored, here and (by the caller) on screen, and the promise rejects with
-// the error.
-function saveAtOnce(values) {
+// with them and still waits, unless they are saved `alone`. When the save
+// fails they go back to what is stored, here and (by the caller) on screen,
+// and the promise rejects with the error.
+function saveAtOnce(values, { alone = false } = {}) {
   const entries = holdAtOnce(values);
-  return inTurn(() => saveWith([...waitingForSave(), ...entries])).finally(() => settle(entries));
+  return inTurn(() => saveWith([...(alone ? [] : waitingForSave()), ...entries])).finally(() => settle(entries));
 }
 
 // Saves what waits for Save: the custom words, then the record with the

@@ -7,6 +7,8 @@ bool is_runtime_message(std::uint32_t message) {
          message == MSG_RUN_VOICE_NOTE || message == MSG_VOICE_NOTE_DONE;
 }
 
-bool is_runtime_timer(std::uint64_t id) { return id == TIMER_LEVEL || id == TIMER_NOTICE || id == TIMER_RETRY_EXPIRY; }
+bool is_runtime_timer(std::uint64_t id) {
+  return id == TIMER_LEVEL || id == TIMER_NOTICE || id == TIMER_RETRY_EXPIRY || id == TIMER_SETTINGS_REREAD;
+}
 
 }  // namespace sprelo

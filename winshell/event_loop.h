@@ -1,6 +1,6 @@
 #pragma once
 // The runtime thread's mailbox and clock of timers: messages posted to it
-// from any thread, the ticks of its three timers, and the request to end.
+// from any thread, the ticks of its four timers, and the request to end.
 // On Windows a hidden popup window of zero size whose queue the runtime reads
 // with GetMessageW, handing every other message of the thread (the pill's)
 // on to its window; elsewhere a stand-in queue whose timers run off a clock
@@ -16,9 +16,10 @@
 namespace sprelo {
 
 // The runtime window's timers.
-inline constexpr std::uint32_t TIMER_LEVEL = 1;         // every 40 ms while recording: the input level to the pill
-inline constexpr std::uint32_t TIMER_NOTICE = 2;        // 4,000 ms after a notice: hides it
-inline constexpr std::uint32_t TIMER_RETRY_EXPIRY = 3;  // 60,000 ms after a retry was kept: drops it
+inline constexpr std::uint32_t TIMER_LEVEL = 1;            // every 40 ms while recording: the input level to the pill
+inline constexpr std::uint32_t TIMER_NOTICE = 2;           // 4,000 ms after a notice: hides it
+inline constexpr std::uint32_t TIMER_RETRY_EXPIRY = 3;     // 60,000 ms after a retry was kept: drops it
+inline constexpr std::uint32_t TIMER_SETTINGS_REREAD = 4;  // a while after a saved change could not be read: reads it
 
 // The window class and title of the hidden window.
 inline constexpr std::string_view RUNTIME_WINDOW_CLASS = "sprelo_runtime_window";
@@ -42,7 +43,7 @@ struct LoopMessage {
 // and +26); any other message of its thread goes to its window.
 bool is_runtime_message(std::uint32_t message);
 
-// The runtime's own timer ids, 1 to 3.
+// The runtime's own timer ids, 1 to 4.
 bool is_runtime_timer(std::uint64_t id);
 
 // Every call but wait, set_timer and kill_timer is safe from any thread; those

@@ -1,5 +1,6 @@
 #include "app/runtime/runtime.h"
 
+#include <algorithm>
 #include <format>
 #include <utility>
 
@@ -68,11 +69,16 @@ void Runtime::on_timer(std::uint32_t id) {
       loop_.kill_timer(TIMER_RETRY_EXPIRY);
       clear_retry(engine_);
       break;
+    case TIMER_SETTINGS_REREAD:
+      loop_.kill_timer(TIMER_SETTINGS_REREAD);
+      read_owed_settings();
+      break;
     default: break;
   }
 }
 
 void Runtime::run_voice_note() {
+  read_owed_settings();
   if (!run_voice_note_job(engine_)) return;
   // Hotkey presses that came while the note held the thread sit in the queue
   // before this marker; their speech is gone, so they are refused, not recorded.
@@ -84,6 +90,7 @@ void Runtime::apply_saved_settings() {
   if (!loaded) {
     engine_log(engine_, std::format("settings: reload FAILED ({}) — keeping the running configuration",
                                     fmt_engine_error(loaded.error())));
+    owe_settings_read();
     return;
   }
   Settings settings = std::move(loaded->settings);
@@ -94,7 +101,13 @@ void Runtime::apply_saved_settings() {
   apply_hotkey(hotkey_state(), settings.hotkey);
   if (hook_ != nullptr) engine_log(engine_, hook_reinstalled_line(reinstall_hook(*hook_), hook_priority_raised()));
 
-  if (auto words = load_dictionary(engine_.data_dir)) set_dictionary_entries(engine_, std::move(words->dictionary.entries));
+  auto words = load_dictionary(engine_.data_dir);
+  if (words) {
+    set_dictionary_entries(engine_, std::move(words->dictionary.entries));
+  } else {
+    engine_log(engine_, std::format("settings: custom words reload FAILED ({}) — keeping the running ones",
+                                    fmt_engine_error(words.error())));
+  }
 
   const bool bidi = settings.bidi_isolation;
   const bool restart_owed = apply_engine_settings(engine_, std::move(settings));
@@ -102,6 +115,24 @@ void Runtime::apply_saved_settings() {
   renew_cleanup_endpoint(engine_, desktop_.credentials);
   sync_stt_endpoint(engine_, desktop_.credentials);
   engine_log(engine_, applied_live_line(hotkey_name, bidi, restart_owed));
+  if (words) {
+    settings_reread_wait_.reset();
+    loop_.kill_timer(TIMER_SETTINGS_REREAD);
+  } else {
+    owe_settings_read();
+  }
+}
+
+void Runtime::read_owed_settings() {
+  if (settings_reread_wait_) apply_saved_settings();
+}
+
+// The change stays owed: read again on the timer, and before the next
+// dictation or voice note, whichever comes first.
+void Runtime::owe_settings_read() {
+  settings_reread_wait_ = settings_reread_wait_ ? std::min(*settings_reread_wait_ * 2, SETTINGS_REREAD_LONGEST_WAIT)
+                                                : SETTINGS_REREAD_FIRST_WAIT;
+  loop_.set_timer(TIMER_SETTINGS_REREAD, *settings_reread_wait_);
 }
 
 }  // namespace sprelo

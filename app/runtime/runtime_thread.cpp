@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/runtime/model_choice_read.h"
 #include "app/runtime/own_endpoints.h"
 #include "app/runtime/runtime.h"
 #include "app/runtime/runtime_texts.h"
@@ -67,51 +68,17 @@ class Reporter {
   DiagnosticLog log_;
 };
 
-// The settings as read, and the model file they load (none while no model is
-// installed).
-struct ModelChoiceRead {
-  Settings settings;
-  std::optional<std::filesystem::path> model;
-};
-
-// Reads the settings and resolves the model they load. When one resolves, its
-// choice is published before the settings writers' lock is let go: a model or
-// thread count saved from then on is asked to restart, and one saved before
-// is in this read.
-std::expected<ModelChoiceRead, EngineError> read_model_choice(const std::filesystem::path& data_dir) {
-  std::optional<std::expected<ModelChoiceRead, EngineError>> read;
-  load_settings_then(data_dir, [&](std::expected<LoadedSettings, EngineError> loaded) {
-    if (!loaded) {
-      read = std::unexpected(std::move(loaded.error()));
-      return;
-    }
-    std::optional<std::filesystem::path> model = resolve_model_to_load(loaded->settings, data_dir);
-    if (model) {
-      publish_engine_model_choice(
-          EngineModelChoice{.model = loaded->settings.model, .stt_threads = loaded->settings.stt_threads});
-    }
-    read = ModelChoiceRead{std::move(loaded->settings), std::move(model)};
-  });
-  return std::move(*read);
-}
-
-// Ends the runtime before it could choose a model: nothing loads one until a
-// restart, whatever is saved meanwhile.
-void end_unread(const Reporter& reporter, const std::string& reason) {
-  publish_engine_model_choice(
-      EngineModelChoice{.model = std::nullopt, .stt_threads = std::nullopt, .unread = true});
-  reporter.end(reason);
-}
-
 // The settings and the model file to load, waiting on the model gate while
-// there is none; none when the settings cannot be read.
+// there is none; none when the settings cannot be read, which ends the
+// runtime: the read published the unread choice, and nothing loads a model
+// until a restart, whatever is saved meanwhile.
 std::optional<std::pair<Settings, std::filesystem::path>> settings_and_model(const RuntimeStart& start,
                                                                               const Reporter& reporter) {
   // Changes saved before this read are in it.
   (void)take_settings_change_mark();
   auto read = read_model_choice(start.data_dir);
   if (!read) {
-    end_unread(reporter, std::format("settings failed: {}", fmt_engine_error(read.error())));
+    reporter.end(std::format("settings failed: {}", fmt_engine_error(read.error())));
     return std::nullopt;
   }
   if (!read->model) {
@@ -122,7 +89,7 @@ std::optional<std::pair<Settings, std::filesystem::path>> settings_and_model(con
     wait_model_ready();
     read = read_model_choice(start.data_dir);
     if (!read) {
-      end_unread(reporter, std::format("settings reload failed after download: {}", fmt_engine_error(read.error())));
+      reporter.end(std::format("settings reload failed after download: {}", fmt_engine_error(read.error())));
       return std::nullopt;
     }
   }

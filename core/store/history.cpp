@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "core/store/file.h"
 #include "core/text/strict_json.h"
@@ -90,12 +91,21 @@ HistoryRead read_history(const std::filesystem::path& path) {
   return read_store<std::deque<HistoryEntry>>(path, parse_history);
 }
 
+// What this process knows of one history file beyond its contents.
+struct HistoryFileState {
+  std::uint64_t deletions = 0;  // how many times it has been deleted
+  // The texts of saved entries taken back while the file could not be read or
+  // replaced, oldest first: each still comes out of the file when it is the
+  // newest entry there.
+  std::vector<std::string> owed_take_backs;
+};
+
 // The history files of this process: one lock, held by every reading (which
-// may keep a ".bad" copy), writing and deleting of a history file, and how
-// many times each file has been deleted, read and changed under that lock.
+// may keep a ".bad" copy), writing and deleting of a history file, and each
+// file's state, read and changed under that lock.
 struct HistoryFiles {
   std::mutex lock;
-  std::map<std::filesystem::path, std::uint64_t> deletions;
+  std::map<std::filesystem::path, HistoryFileState> files;
 };
 
 HistoryFiles& history_files() {
@@ -103,7 +113,7 @@ HistoryFiles& history_files() {
   return files;
 }
 
-// The key of a history file in the deletion counts: the same file however
+// The key of a history file in the files' states: the same file however
 // its data directory was spelled, whether or not the directory exists yet. A
 // relative path is made absolute first: resolved alone, one whose first
 // folder is missing would stay relative.
@@ -115,8 +125,11 @@ std::filesystem::path file_key(const std::filesystem::path& path) {
   return error ? absolute.lexically_normal() : key;
 }
 
+// With the lock held: the state of the store's file.
+HistoryFileState& file_state(const HistoryStore& store) { return history_files().files[file_key(store.path)]; }
+
 // With the lock held: how many times the store's file has been deleted.
-std::uint64_t deletions_of(const HistoryStore& store) { return history_files().deletions[file_key(store.path)]; }
+std::uint64_t deletions_of(const HistoryStore& store) { return file_state(store).deletions; }
 
 // How many of the store's newest entries are owed to its file.
 std::ptrdiff_t owed_count(const HistoryStore& store) {
@@ -131,6 +144,40 @@ void drop_entries_deleted_since(HistoryStore& store) {
   store.entries.erase(store.entries.end() - owed_count(store), store.entries.end());
   store.unsaved = 0;
   store.deletions_seen = deletions;
+}
+
+// Takes the owed take-backs out of the file's entries, newest first, each
+// while it is the newest entry; gives whether any came out.
+bool take_out_owed(std::deque<HistoryEntry>& entries, const std::vector<std::string>& owed) {
+  bool taken = false;
+  for (auto text = owed.rbegin(); text != owed.rend(); ++text) {
+    if (entries.empty() || entries.back().text != *text) continue;
+    entries.pop_back();
+    taken = true;
+  }
+  return taken;
+}
+
+// Writes `entries` as the whole file, creating the data directory.
+std::expected<void, EngineError> write_history(const std::filesystem::path& path,
+                                               const std::deque<HistoryEntry>& entries) {
+  auto bytes = encode_history(entries);
+  if (!bytes) return history_error("encode", bytes.error());
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return history_error("data dir", error.message());
+  if (auto written = write_store_file(path, *bytes); !written) return history_error("write", written.error());
+  return {};
+}
+
+// With the lock held, the store just read from its file, which may be
+// written over: takes the take-backs owed to the file out of the store's
+// entries and writes the file without them. A failed write leaves them owed.
+void take_back_owed_entries(HistoryStore& store) {
+  std::vector<std::string>& owed = file_state(store).owed_take_backs;
+  if (owed.empty()) return;
+  if (take_out_owed(store.entries, owed) && !write_history(store.path, store.entries)) return;
+  owed.clear();
 }
 
 // With the lock held: the store of the file as it is now (see open_history).
@@ -152,9 +199,10 @@ HistoryStore open_locked(const std::filesystem::path& path, bool enabled) {
       break;
     case HistoryRead::Found::Parsed:
       store.entries = std::move(read.value);
-      keep_newest(store.entries);
       break;
   }
+  if (!read.hold) take_back_owed_entries(store);
+  keep_newest(store.entries);
   return store;
 }
 
@@ -166,13 +214,13 @@ std::expected<void, EngineError> remove_for_wipe(const std::filesystem::path& pa
   return {};
 }
 
-// The file's entries as they are now, then the store's unsaved ones, changed
-// by `edit` and written back whole; the store then holds what was written.
-// An edit that changes nothing (it gives false) with nothing unsaved writes
-// nothing.
-std::expected<void, EngineError> rewrite_history(HistoryStore& store,
-                                                 const std::function<bool(std::deque<HistoryEntry>&)>& edit) {
-  const std::lock_guard lock(history_files().lock);
+// With the lock held: the file's entries as they are now, without the
+// take-backs owed to it, then the store's unsaved ones, changed by `edit` and
+// written back whole; the store then holds what was written, and the file is
+// owed nothing more. When nothing changes (`edit` gives false, nothing is
+// unsaved or taken back) nothing is written.
+std::expected<void, EngineError> rewrite_locked(HistoryStore& store,
+                                                const std::function<bool(std::deque<HistoryEntry>&)>& edit) {
   drop_entries_deleted_since(store);
   HistoryRead read = read_history(store.path);
   // A file that cannot be taken in now (a passing sharing violation, a scan)
@@ -180,22 +228,20 @@ std::expected<void, EngineError> rewrite_history(HistoryStore& store,
   if (read.hold) return history_error("write", *read.hold);
   std::deque<HistoryEntry> entries;
   if (read.found == HistoryRead::Found::Parsed) entries = std::move(read.value);
+  std::vector<std::string>& owed = file_state(store).owed_take_backs;
+  const bool owed_taken = take_out_owed(entries, owed);
   const std::ptrdiff_t unsaved = owed_count(store);
   entries.insert(entries.end(), store.entries.end() - unsaved, store.entries.end());
-  if (!edit(entries) && unsaved == 0) {
+  if (!edit(entries) && unsaved == 0 && !owed_taken) {
     store.entries = std::move(entries);
+    owed.clear();
     return {};
   }
   keep_newest(entries);
-
-  auto bytes = encode_history(entries);
-  if (!bytes) return history_error("encode", bytes.error());
-  std::error_code error;
-  std::filesystem::create_directories(store.path.parent_path(), error);
-  if (error) return history_error("data dir", error.message());
-  if (auto written = write_store_file(store.path, *bytes); !written) return history_error("write", written.error());
+  if (auto written = write_history(store.path, entries); !written) return written;
   store.entries = std::move(entries);
   store.unsaved = 0;
+  owed.clear();
   return {};
 }
 
@@ -233,7 +279,8 @@ std::expected<void, EngineError> record_history(HistoryStore& store, std::string
 }
 
 std::expected<void, EngineError> save_history(HistoryStore& store) {
-  return rewrite_history(store, [](std::deque<HistoryEntry>&) { return true; });
+  const std::lock_guard lock(history_files().lock);
+  return rewrite_locked(store, [](std::deque<HistoryEntry>&) { return true; });
 }
 
 std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& store, std::string_view text) {
@@ -243,12 +290,18 @@ std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& st
     return true;
   }
   bool taken = false;
-  auto saved = rewrite_history(store, [&](std::deque<HistoryEntry>& entries) {
+  const std::lock_guard lock(history_files().lock);
+  auto saved = rewrite_locked(store, [&](std::deque<HistoryEntry>& entries) {
     taken = !entries.empty() && entries.back().text == text;
     if (taken) entries.pop_back();
     return taken;
   });
-  if (!saved) return std::unexpected(std::move(saved.error()));
+  if (!saved) {
+    // The file still holds the entry: whichever store next reads the file
+    // and can write it takes it out.
+    file_state(store).owed_take_backs.emplace_back(text);
+    return std::unexpected(std::move(saved.error()));
+  }
   return taken;
 }
 
@@ -258,8 +311,11 @@ std::expected<void, EngineError> clear_history(HistoryStore& store) {
   const std::lock_guard lock(history_files().lock);
   if (auto removed = remove_for_wipe(store.path); !removed) return removed;
   // Entries that other stores of this file still owe to it were recorded
-  // before this deletion: they go with it.
-  store.deletions_seen = ++history_files().deletions[file_key(store.path)];
+  // before this deletion: they go with it, and so do the take-backs owed to
+  // the entries it deleted.
+  HistoryFileState& file = file_state(store);
+  store.deletions_seen = ++file.deletions;
+  file.owed_take_backs.clear();
   // The ".bad" copy holds dictated texts too, so a wipe removes it as well.
   return remove_for_wipe(bad_copy_path(store.path));
 }

@@ -3,11 +3,12 @@
 // the HistoryStore the speech engine keeps open. It holds at most the 20 most
 // recent delivered texts, oldest first; a disabled store records nothing and
 // touches no file, and opening never fails (problems become a load warning).
-// The file is the truth: every save reads it afresh and adds the store's
-// unsaved entries, and every reading, writing and deleting of it in this
-// process holds one lock, so a deletion made through one store (the settings
-// window's) is never undone by another (the engine's): neither the entries
-// the file held nor the unsaved ones recorded before the deletion come back.
+// The file is the truth: every save reads it afresh, takes out the entries
+// whose take-back could not reach it and adds the store's unsaved entries,
+// and every reading, writing and deleting of it in this process holds one
+// lock, so a deletion made through one store (the settings window's) is never
+// undone by another (the engine's): neither the entries the file held nor the
+// unsaved ones recorded before the deletion come back.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +50,9 @@ struct HistoryStore {
 // nothing. A missing file gives an empty store; an unreadable one an empty
 // store warning "could not be read ({})"; one that is not a valid history an
 // empty store warning "unreadable, starting empty ({})", its bytes kept as
-// "history.json.bad". A longer file keeps its last 20 entries.
+// "history.json.bad". A longer file keeps its last 20 entries. A file that
+// is owed take-backs is opened without those entries and written without
+// them (see take_back_newest_history_entry).
 HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled);
 
 // Opens the store's history again, as open_history does with `enabled`,
@@ -75,11 +78,16 @@ std::expected<void, EngineError> save_history(HistoryStore& store);
 // Takes the newest entry back when its text is byte for byte `text`: from
 // memory alone when it never reached the file, else from the file as it is
 // now, saved as above. Gives whether it was taken back; the save's errors.
+// After a failed save the take-back is owed to the file, in this process,
+// whichever store of it comes next and however often it is opened again: the
+// next opening or save that reads the file and can write it takes the entry
+// out while it is the newest there, unless the file is deleted first.
 std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& store, std::string_view text);
 
 // Empties the store and deletes its file and any ".bad" copy of it (a missing
-// file is no failure), after which nothing is owed to the next save, by this
-// store or any other store of the file. Errors of kind History: "wipe: {}".
+// file is no failure), after which nothing is owed to the file, neither
+// entries nor take-backs, by this store or any other store of the file.
+// Errors of kind History: "wipe: {}".
 std::expected<void, EngineError> clear_history(HistoryStore& store);
 
 // The entries from oldest to newest.

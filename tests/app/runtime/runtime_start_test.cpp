@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <expected>
 #include <format>
 #include <functional>
 #include <future>
+#include <optional>
+#include <regex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -20,9 +23,12 @@
 #include <unistd.h>
 #endif
 
+#include "app/runtime/model_choice_read.h"
+#include "app/runtime/runtime.h"
 #include "app/settings/apply_settings.h"
 #include "app/voice_note.h"
 #include "core/byo/local_llm.h"
+#include "core/cleanup/dictionary.h"
 #include "core/text/path_text.h"
 #include "core/store/runtime_services.h"
 #include "core/store/settings_file.h"
@@ -366,6 +372,65 @@ TEST(RuntimeStart, AModelSavedAsTheRuntimeReadsItsSettingsIsAskedToRestart) {
   EXPECT_EQ(loaded_model_info(), (LoadedModelInfo{std::filesystem::path(*loading.model).filename().string()}));
   EXPECT_EQ(load_settings(rig.data_dir())->settings.model, chosen.model);
 }
+
+// The read publishes its choice before it lets the settings writers' lock go,
+// whether it could read the settings or not: a write held off by the read (a
+// pipe in the file's place holds it open) finds the choice already published.
+TEST(RuntimeStart, TheReadPublishesItsChoiceBeforeAWriteItHeldOffLands) {
+  testing::TempDir dir;
+  const std::filesystem::path pinned = dir.path() / "pinned.bin";
+  testing::write_file_bytes(pinned, "a model file");
+  Settings readable = default_settings();
+  readable.model = pinned.string();
+  readable.stt_threads = 2;
+  ASSERT_TRUE(write_settings(readable, dir.path() / "record"));
+  const std::vector<std::uint8_t> record = testing::read_file_bytes(dir.path() / "record" / "settings.json");
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> read;  // what the read gets from the pipe
+    EngineModelChoice published;
+  } cases[] = {
+      {"settings that cannot be read: the unread choice", {'{'},
+       {.model = std::nullopt, .stt_threads = std::nullopt, .unread = true}},
+      {"settings read: their model and thread count", record,
+       {.model = readable.model, .stt_threads = 2, .unread = false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path data_dir = dir.path() / (c.published.unread ? "unread" : "read");
+    std::filesystem::create_directories(data_dir);
+    const std::filesystem::path file = data_dir / "settings.json";
+    const std::filesystem::path pipe = data_dir / "held-read";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_hard_link(pipe, file);
+    publish_engine_model_choice(std::nullopt);
+    auto read = std::async(std::launch::async, [&] { return read_model_choice(data_dir); });
+    // The pipe opens for writing once the read has it open, holding the lock.
+    int writer = -1;
+    ASSERT_TRUE(testing::eventually([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+
+    // The file as the writer finds it: a plain record in the pipe's place.
+    testing::write_file_bytes(data_dir / "plain", std::string(record.begin(), record.end()));
+    std::filesystem::rename(data_dir / "plain", file);
+    std::optional<EngineModelChoice> found;
+    auto write = std::async(std::launch::async, [&] {
+      return update_settings(data_dir, [&](const auto&) -> std::expected<Settings, EngineError> {
+        found = engine_model_choice();
+        return std::unexpected(EngineError::settings("only looking"));
+      });
+    });
+    // The time a write takes to reach the lock, were the read not holding it.
+    write.wait_for(std::chrono::milliseconds(300));
+
+    // Closed before anything is checked: the read ends only then.
+    const ssize_t written = ::write(writer, c.read.data(), c.read.size());
+    ::close(writer);
+    ASSERT_EQ(written, static_cast<ssize_t>(c.read.size()));
+    EXPECT_EQ(read.get().has_value(), !c.published.unread);
+    EXPECT_FALSE(write.get());
+    EXPECT_EQ(found, c.published);
+  }
+}
 #endif
 
 }  // namespace
@@ -394,6 +459,102 @@ TEST(LiveSettings, ADictationOwedToTheHistoryOutlivesASettingsChange) {
   std::vector<std::string> entries;
   for (const HistoryEntry& entry : open_history(rig.data_dir(), true).entries) entries.push_back(entry.text);
   EXPECT_EQ(entries, (std::vector<std::string>{"Achievements", "Achievements"}));
+}
+
+// The settings window switches History off, moves the hotkey and adds a
+// custom word while the runtime cannot read settings.json or dictionary.json
+// (held: here a folder in its place). The change is read again: on a timer, a
+// read that fails again waiting twice as long, and before the next dictation
+// or voice note at the latest. Then nothing said is kept, the new hotkey is
+// live and the word is used.
+TEST(LiveSettings, AChangeThatCouldNotBeReadIsReadAgainBeforeTheNextDictation) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(testing::JFK);
+  const std::string settings_failed = "settings: reload FAILED (read) — keeping the running configuration";
+  const std::string words_failed = "settings: custom words reload FAILED (read) — keeping the running ones";
+  const std::string applied = "settings: applied live (hotkey = Right Ctrl, bidi = true)";
+  const std::string word = "Triumphs";
+  const struct {
+    const char* what;
+    const char* held;
+    std::function<void(RuntimeRig&, const std::function<void()>& let_go)> then;
+    std::vector<std::string> settings_lines;  // the runtime's "settings: " lines, the read's fault cut
+  } cases[] = {
+      {"settings.json, read by the timer", "settings.json",
+       [](RuntimeRig& rig, const auto& let_go) {
+         let_go();
+         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
+       },
+       {settings_failed, applied}},
+      {"settings.json, read by the timer after a read that failed again and doubled the wait", "settings.json",
+       [](RuntimeRig& rig, const auto& let_go) {
+         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
+         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
+         let_go();
+         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
+       },
+       {settings_failed, settings_failed, applied}},
+      {"settings.json, read by a dictation before the timer", "settings.json",
+       [&](RuntimeRig& rig, const auto& let_go) {
+         let_go();
+         rig.press();
+         rig.say(testing::asset_samples(testing::JFK));
+         rig.release();
+         EXPECT_EQ(rig.clipboard.pasted, std::vector<std::string>{word});
+       },
+       {settings_failed, applied}},
+      {"settings.json, read by a voice note before the timer", "settings.json",
+       [&](RuntimeRig& rig, const auto& let_go) {
+         let_go();
+         EXPECT_EQ(write_voice_note(rig), VoiceNoteReply(word));
+       },
+       {settings_failed, applied}},
+      {"dictionary.json, read by the timer", "dictionary.json",
+       [](RuntimeRig& rig, const auto& let_go) {
+         let_go();
+         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
+       },
+       {words_failed, applied, applied}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RuntimeRig rig;
+    rig.start();
+    ASSERT_TRUE(rig.live);
+    const std::filesystem::path history = rig.data_dir() / "history.json";
+    EXPECT_EQ(write_voice_note(rig), VoiceNoteReply("Achievements"));
+    ASSERT_TRUE(std::filesystem::exists(history)) << "kept while History is on";
+
+    // The window's saves: history.json deleted, the record and the words
+    // written. The runtime is told while one of the files is held.
+    Settings saved = RuntimeRig::test_settings();
+    saved.history_enabled = false;
+    saved.hotkey = {.vk = 0xA3, .vk2 = std::nullopt, .toggle = false};
+    std::filesystem::remove(history);
+    ASSERT_TRUE(write_settings(saved, rig.data_dir()));
+    ASSERT_TRUE(write_dictionary(rig.data_dir(), Dictionary{{Entry{.canonical = word, .heard = {"achievements"}}}}));
+    const std::filesystem::path held = rig.data_dir() / c.held;
+    const std::filesystem::path aside = rig.data_dir() / "saved";
+    std::filesystem::rename(held, aside);
+    std::filesystem::create_directory(held);
+    rig.skip_lines();
+    rig.post(MSG_SETTINGS_CHANGED);
+    rig.loop->settle();
+
+    c.then(rig, [&] {
+      std::filesystem::remove(held);
+      std::filesystem::rename(aside, held);
+    });
+    std::vector<std::string> lines;
+    static const std::regex fault(R"(\(settings: read .*\) — )");
+    for (const std::string& line : rig.cycle_lines()) {
+      if (line.starts_with("settings: ")) lines.push_back(std::regex_replace(line, fault, "(read) — "));
+    }
+    EXPECT_EQ(lines, c.settings_lines);
+    EXPECT_EQ(hotkey_state().vk.load(), 0xA3u);
+    EXPECT_EQ(write_voice_note(rig), VoiceNoteReply(word));
+    EXPECT_FALSE(std::filesystem::exists(history));
+  }
 }
 
 TEST(LiveSettings, AFailedReloadKeepsTheRunningConfigurationAndARestartIsOwedOnce) {

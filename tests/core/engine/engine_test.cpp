@@ -294,7 +294,7 @@ TEST(Engine, TakesBackARefusedDictationOnlyWhenItIsTheNewestEntry) {
       {"newest equal", {"first", "hello"}, false, true, {"first"}, "history: refused entry removed=true"},
       {"newest differs", {"hello", "later"}, false, false, {"hello", "later"}, "history: refused entry removed=false"},
       {"history empty", {}, false, false, {}, "history: refused entry removed=false"},
-      {"history cannot be saved", {"hello"}, true, false, {"hello"},
+      {"history cannot be saved: taken out once the file is back", {"hello"}, true, false, {},
        "history: refused entry NOT removed (history: write: " + testing::FOLDER_IN_PLACE_OF_FILE + ")"},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <format>
 #include <functional>
 #include <optional>
@@ -34,10 +35,16 @@ LocalDecode answering(std::string text) {
              -> std::expected<Transcript, EngineError> { return Transcript{text, 0.125f, 0.5f}; };
 }
 
-// The texts of the saved history, oldest first.
+// The texts history.json holds, oldest first, read from the file itself: a
+// store opened to read it would first take out what is owed to the file.
+// None when no file is there.
 std::vector<std::string> saved_history_texts(const std::filesystem::path& data_dir) {
+  const std::filesystem::path file = data_dir / "history.json";
+  if (!std::filesystem::is_regular_file(file)) return {};
   std::vector<std::string> texts;
-  for (const HistoryEntry& entry : open_history(data_dir, true).entries) texts.push_back(entry.text);
+  for (const nlohmann::json& entry : nlohmann::json::parse(testing::read_file_bytes(file))) {
+    texts.push_back(entry.at("text").get<std::string>());
+  }
   return texts;
 }
 
@@ -421,6 +428,81 @@ TEST(ProcessCapture, AReplayedTextThatIsRefusedTakesItsEntryBack) {
     set_capture_samples(rig.engine(), jfk, 1, 16000);
     ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("later words")), "Later words");
     EXPECT_EQ(saved_history_texts(rig.data_dir()), std::vector<std::string>{"Later words"});
+  }
+}
+
+// A dictation refused by a password field after its entry was saved, while
+// another program holds history.json so that its take-back can neither read
+// nor replace the file: the take-back is owed to the file, through a reload
+// of the history. Once the file is free, the next reading of it that can
+// write it (a reload, else the next dictation's save) takes the entry out,
+// before the dictations whose saves failed meanwhile are added; a Delete all
+// made meanwhile stays whole.
+TEST(ProcessCapture, ARefusedDictationWhoseTakeBackFailedLeavesTheFileOnceItIsFree) {
+  SPRELO_REQUIRE_ASSET(ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(JFK);
+  const std::vector<float> jfk = testing::asset_samples(JFK);
+  enum class Meanwhile : std::uint8_t {
+    Nothing,
+    ReloadWhileHeld,
+    DictationWhileHeld,
+    ReloadOnceFree,
+    DeleteAllOnceFree,
+  };
+  const std::vector<std::string> still_there = {"Kept words", "Secret words"};
+  const std::vector<std::string> taken_out = {"Kept words", "Later words"};
+  const struct {
+    const char* what;
+    bool replayed;  // the refused text is a replay of one whose delivery failed
+    Meanwhile meanwhile;
+    std::vector<std::string> before_next;  // history.json just before the next dictation
+    std::vector<std::string> after_next;
+  } cases[] = {
+      {"a fresh refusal", false, Meanwhile::Nothing, still_there, taken_out},
+      {"a refused replay", true, Meanwhile::Nothing, still_there, taken_out},
+      {"a fresh refusal, reloaded while the file is held", false, Meanwhile::ReloadWhileHeld, still_there, taken_out},
+      {"a refused replay, reloaded while the file is held", true, Meanwhile::ReloadWhileHeld, still_there, taken_out},
+      {"a dictation while the file is held", false, Meanwhile::DictationWhileHeld, still_there,
+       {"Kept words", "Held words", "Later words"}},
+      {"reloaded once the file is free", false, Meanwhile::ReloadOnceFree, {"Kept words"}, taken_out},
+      {"Delete all once the file is free", true, Meanwhile::DeleteAllOnceFree, {}, {"Later words"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipelineRig rig;
+    const std::filesystem::path file = rig.data_dir() / "history.json";
+    const std::filesystem::path aside = rig.data_dir() / "held.json";
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("kept words")), "Kept words");
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("secret words")), "Secret words");
+    if (c.replayed) {
+      arm_text_retry(rig.engine(), "Secret words");
+      rig.dictate_through_microphone({});
+      ASSERT_EQ(process_capture(rig.engine()), "Secret words");
+    }
+
+    // Held: a folder in the file's place, the file kept aside.
+    std::filesystem::rename(file, aside);
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(remove_refused_history_entry(rig.engine()));
+    if (c.meanwhile == Meanwhile::ReloadWhileHeld) reload_history(rig.engine());
+    if (c.meanwhile == Meanwhile::DictationWhileHeld) {
+      set_capture_samples(rig.engine(), jfk, 1, 16000);
+      ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("held words")), "Held words");
+    }
+    std::filesystem::remove(file);
+    std::filesystem::rename(aside, file);
+    if (c.meanwhile == Meanwhile::ReloadOnceFree) reload_history(rig.engine());
+    if (c.meanwhile == Meanwhile::DeleteAllOnceFree) {
+      HistoryStore page = open_history(rig.data_dir(), true);
+      ASSERT_TRUE(clear_history(page));
+    }
+    EXPECT_EQ(saved_history_texts(rig.data_dir()), c.before_next);
+
+    set_capture_samples(rig.engine(), jfk, 1, 16000);
+    ASSERT_EQ(process_capture(rig.engine(), nullptr, answering("later words")), "Later words");
+    EXPECT_EQ(saved_history_texts(rig.data_dir()), c.after_next);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 #include <thread>
 
@@ -64,13 +65,16 @@ TEST(RuntimeWindowLoop, TheHiddenWindowTakesPostedMessagesAndTimerTicks) {
                                        .wparam = 0x96,
                                        .lparam = 41}));
 
-  // A timer of its own arrives as a tick; another id and other messages of
-  // the window are dispatched to the window procedure instead.
+  // Each timer of its own arrives as a tick; another id and other messages
+  // of the window are dispatched to the window procedure instead.
   SetTimer(window, 7, 10, nullptr);
   PostMessageW(window, WM_APP + 23, 0, 0);
-  loop->set_timer(TIMER_NOTICE, milliseconds(50));
-  EXPECT_EQ(loop->wait(), (LoopMessage{.kind = LoopMessage::Kind::Timer, .timer = TIMER_NOTICE}));
-  loop->kill_timer(TIMER_NOTICE);
+  for (const std::uint32_t id : {TIMER_LEVEL, TIMER_NOTICE, TIMER_RETRY_EXPIRY, TIMER_SETTINGS_REREAD}) {
+    SCOPED_TRACE(id);
+    loop->set_timer(id, milliseconds(50));
+    EXPECT_EQ(loop->wait(), (LoopMessage{.kind = LoopMessage::Kind::Timer, .timer = id}));
+    loop->kill_timer(id);
+  }
   KillTimer(window, 7);
 
   // The end: the window closes and the loop gives nothing more.

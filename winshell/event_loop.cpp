@@ -8,7 +8,7 @@ bool is_runtime_message(std::uint32_t message) {
 }
 
 bool is_runtime_timer(std::uint64_t id) {
-  return id == TIMER_LEVEL || id == TIMER_NOTICE || id == TIMER_RETRY_EXPIRY || id == TIMER_SETTINGS_REREAD;
+  return id == TIMER_LEVEL || id == TIMER_NOTICE || id == TIMER_RETRY_EXPIRY || id == TIMER_HISTORY_RETRY;
 }
 
 }  // namespace sprelo

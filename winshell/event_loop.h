@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,10 +17,10 @@
 namespace sprelo {
 
 // The runtime window's timers.
-inline constexpr std::uint32_t TIMER_LEVEL = 1;            // every 40 ms while recording: the input level to the pill
-inline constexpr std::uint32_t TIMER_NOTICE = 2;           // 4,000 ms after a notice: hides it
-inline constexpr std::uint32_t TIMER_RETRY_EXPIRY = 3;     // 60,000 ms after a retry was kept: drops it
-inline constexpr std::uint32_t TIMER_SETTINGS_REREAD = 4;  // a while after a saved change could not be read: reads it
+inline constexpr std::uint32_t TIMER_LEVEL = 1;          // every 40 ms while recording: the input level to the pill
+inline constexpr std::uint32_t TIMER_NOTICE = 2;         // 4,000 ms after a notice: hides it
+inline constexpr std::uint32_t TIMER_RETRY_EXPIRY = 3;   // 60,000 ms after a retry was kept: drops it
+inline constexpr std::uint32_t TIMER_HISTORY_RETRY = 4;  // a while after history.json could not be changed: tries again
 
 // The window class and title of the hidden window.
 inline constexpr std::string_view RUNTIME_WINDOW_CLASS = "sprelo_runtime_window";
@@ -66,7 +67,9 @@ class EventLoop : public RuntimeWindow {
 };
 
 // The hidden runtime window ("sprelo_runtime_window", "Sprelo Runtime") on
-// the calling thread, or nothing when it cannot be created. Windows only.
-std::unique_ptr<EventLoop> open_runtime_window_loop();
+// the calling thread, or nothing when it cannot be created. When the user's
+// session ends (signing out, shutting down) the window runs `on_session_end`
+// on its thread before the system may end the process. Windows only.
+std::unique_ptr<EventLoop> open_runtime_window_loop(std::function<void()> on_session_end);
 
 }  // namespace sprelo

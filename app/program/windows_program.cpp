@@ -24,6 +24,7 @@
 #include "core/models/machine_profile.h"
 #include "core/os/os.h"
 #include "core/store/data_dir.h"
+#include "core/store/history.h"
 #include "winshell/canvas.h"
 #include "winshell/clipboard.h"
 #include "winshell/credentials.h"
@@ -58,8 +59,11 @@ struct RuntimeParts {
   AudioHost& microphone;
 };
 
-// The runtime thread's hidden window and its message loop.
-std::shared_ptr<EventLoop> open_runtime_loop() { return open_runtime_window_loop(); }
+// The runtime thread's hidden window and its message loop. The process may
+// be ended once the user's session has: what history.json is owed goes first.
+std::shared_ptr<EventLoop> open_runtime_loop() {
+  return open_runtime_window_loop([] { (void)finish_owed_history_changes(); });
+}
 
 // Everything the program is made of beside the shell; it lives until the
 // process ends, so every reference handed out stays good on every thread.

@@ -9,6 +9,7 @@
 #include "app/voice_note.h"
 #include "core/cleanup/dictionary.h"
 #include "core/engine/pipeline.h"
+#include "core/store/history.h"
 #include "core/store/settings_file.h"
 #include "core/text/languages.h"
 #include "winshell/hotkey_edge.h"
@@ -30,19 +31,27 @@ Runtime::Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, E
       hook_(hook),
       trace_(trace),
       inject_{.restore_delay_ms = engine.settings.restore_delay_ms},
-      bidi_(engine.settings.bidi_isolation) {
+      bidi_(engine.settings.bidi_isolation),
+      history_retry_(loop) {
   cycle_.other_keys_at_insert = hotkey_real_presses();
 }
 
 void Runtime::run() {
   while (const std::optional<LoopMessage> message = loop_.wait()) handle(*message);
+  (void)finish_owed_history_changes();
 }
 
 void Runtime::handle(const LoopMessage& message) {
   if (message.kind == LoopMessage::Kind::Timer) {
     on_timer(message.timer);
-    return;
+  } else {
+    on_posted(message);
   }
+  // A deletion or take-back the message made may not have reached the file.
+  history_retry_.arm_if_owed();
+}
+
+void Runtime::on_posted(const LoopMessage& message) {
   switch (message.message) {
     case MSG_RUN_VOICE_NOTE: run_voice_note(); break;
     case MSG_VOICE_NOTE_DONE: refusing_queued_presses_ = false; break;
@@ -69,8 +78,8 @@ void Runtime::on_timer(std::uint32_t id) {
       loop_.kill_timer(TIMER_RETRY_EXPIRY);
       clear_retry(engine_);
       break;
-    case TIMER_SETTINGS_REREAD:
-      loop_.kill_timer(TIMER_SETTINGS_REREAD);
+    case TIMER_HISTORY_RETRY:
+      history_retry_.on_tick();
       read_owed_settings();
       break;
     default: break;
@@ -117,7 +126,6 @@ void Runtime::apply_saved_settings() {
   engine_log(engine_, applied_live_line(hotkey_name, bidi, restart_owed));
   if (words) {
     settings_reread_wait_.reset();
-    loop_.kill_timer(TIMER_SETTINGS_REREAD);
   } else {
     owe_settings_read();
   }
@@ -132,7 +140,7 @@ void Runtime::read_owed_settings() {
 void Runtime::owe_settings_read() {
   settings_reread_wait_ = settings_reread_wait_ ? std::min(*settings_reread_wait_ * 2, SETTINGS_REREAD_LONGEST_WAIT)
                                                 : SETTINGS_REREAD_FIRST_WAIT;
-  loop_.set_timer(TIMER_SETTINGS_REREAD, *settings_reread_wait_);
+  loop_.set_timer(TIMER_HISTORY_RETRY, *settings_reread_wait_);
 }
 
 }  // namespace sprelo

@@ -6,8 +6,9 @@
 // a retry; notices; the rating outcomes), a settings save is applied live (a
 // save it could not read is read again on a timer, and before the next
 // dictation at the latest), a voice note is written, the timers feed the level
-// to the pill, hide notices and drop an expired retry. Only the runtime thread
-// touches any of it.
+// to the pill, hide notices, drop an expired retry and try again what
+// history.json is owed, which is tried once more as the loop ends. Only the
+// runtime thread touches any of it.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/runtime/history_retry.h"
 #include "app/runtime/runtime_pill.h"
 #include "core/base/event_sink.h"
 #include "core/engine/engine.h"
@@ -71,7 +73,8 @@ class Runtime {
   Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, EventSink& events, HookThread* hook,
           PipelineTrace* trace = nullptr);
 
-  // Takes messages until the loop ends.
+  // Takes messages until the loop ends, then tries once more what
+  // history.json is owed.
   void run();
   // Handles one message to its end.
   void handle(const LoopMessage& message);
@@ -91,6 +94,7 @@ class Runtime {
 
   // The rest of the loop.
   void show_notice(std::string text);
+  void on_posted(const LoopMessage& message);
   void on_timer(std::uint32_t id);
   void apply_saved_settings();
   // Reads the saved settings again while a change is owed, so that what
@@ -111,6 +115,7 @@ class Runtime {
   // Set after a voice note held the thread, until its marker comes back:
   // presses queued meanwhile are refused rather than recorded late.
   bool refusing_queued_presses_ = false;
+  HistoryRetry history_retry_;
   // While a saved settings change could not be read: the wait before the
   // timer reads it again.
   std::optional<std::chrono::milliseconds> settings_reread_wait_;

@@ -7,6 +7,7 @@
 
 #include "core/base/clock.h"
 #include "core/os/os.h"
+#include "core/store/history.h"
 
 namespace sprelo {
 namespace {
@@ -31,6 +32,9 @@ std::filesystem::path windows_explorer_path() {
 }
 
 void restart_app(WebShell& app, const RestartServices& services) {
+  // The new copy reads history.json as it finds it: what this copy owes the
+  // file is tried before it starts.
+  (void)finish_owed_history_changes();
   release_single_instance(services.system, services.slots.instance_mutex());
 
   bool started = false;

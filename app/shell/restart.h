@@ -1,8 +1,9 @@
 #pragma once
-// Restarting the program: this copy lets go of the single-instance mutex,
-// starts a new copy outside its job (a packaged installation through the
-// shell's application folder, inside the job when a job forbids leaving it)
-// and asks the event loop to end with code 0.
+// Restarting the program: this copy tries once more what history.json is
+// owed (a deletion or take-back that could not reach it), lets go of the
+// single-instance mutex, starts a new copy outside its job (a packaged
+// installation through the shell's application folder, inside the job when a
+// job forbids leaving it) and asks the event loop to end with code 0.
 // A copy that could not be started leaves this one running, holding the
 // mutex again so that no second copy can start beside it.
 

@@ -9,6 +9,7 @@
 #include "core/i18n/strings.h"
 #include "core/os/os.h"
 #include "core/speech/stt.h"
+#include "core/store/history.h"
 #include "core/store/settings_file.h"
 #include "core/store/settings_json.h"
 
@@ -84,6 +85,9 @@ int run_app(const StartupServices& services, IpcHandler handler, SetupHook setup
   const std::optional<RunShell> shell = build_on_large_stack(services.build_configuration, services.errors);
   if (!shell) return EXIT_FATAL;
   const std::expected<int, std::string> ended = (*shell)(std::move(handler), std::move(setup), on_run_event);
+  // The process ends with the shell's loop (Quit, a restart) while the
+  // runtime's loop still runs: what history.json is owed is tried first.
+  (void)finish_owed_history_changes();
   if (!ended) {
     services.errors << std::format("error while building the Sprelo UI: {}\n", ended.error());
     return EXIT_FATAL;

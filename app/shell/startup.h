@@ -3,8 +3,9 @@
 // interface language for the refusal boxes, the processor, a copy already
 // running, the job that ends the program's children with it), the shell's
 // configuration built on a thread with a large stack, and the shell's event
-// loop, which runs for the rest of the process. Closing the last window does
-// not end the program; only an exit asked for with a code does.
+// loop, which runs for the rest of the process: after it only what
+// history.json is owed is done. Closing the last window does not end the
+// program; only an exit asked for with a code does.
 
 #include <cstddef>
 #include <expected>
@@ -56,7 +57,9 @@ struct StartupServices {
 // the tray.
 bool on_run_event(const ExitRequest& request);
 
-// Runs the start-up and then the shell. Gives the process's exit code: 0
+// Runs the start-up and then the shell, and once the shell's loop has ended
+// tries once more every deletion and take-back history.json is still owed
+// by this process. Gives the process's exit code: 0
 // after a refusal box (no AVX2, another copy running), the code of the exit
 // request that ended the loop, or EXIT_FATAL when the configuration or the
 // shell failed (the reason written to `errors`).

@@ -94,10 +94,16 @@ HistoryRead read_history(const std::filesystem::path& path) {
 // What this process knows of one history file beyond its contents.
 struct HistoryFileState {
   std::uint64_t deletions = 0;  // how many times it has been deleted
+  // The newest deletion could not remove the file (or its ".bad" copy): the
+  // entries are gone for every store, and the file still has to go before
+  // anything reads or writes it.
+  bool deletion_owed = false;
   // The texts of saved entries taken back while the file could not be read or
   // replaced, oldest first: each still comes out of the file when it is the
   // newest entry there.
   std::vector<std::string> owed_take_backs;
+
+  bool owes() const { return deletion_owed || !owed_take_backs.empty(); }
 };
 
 // The history files of this process: one lock, held by every reading (which
@@ -170,14 +176,35 @@ std::expected<void, EngineError> write_history(const std::filesystem::path& path
   return {};
 }
 
-// With the lock held, the store just read from its file, which may be
-// written over: takes the take-backs owed to the file out of the store's
-// entries and writes the file without them. A failed write leaves them owed.
-void take_back_owed_entries(HistoryStore& store) {
-  std::vector<std::string>& owed = file_state(store).owed_take_backs;
-  if (owed.empty()) return;
-  if (take_out_owed(store.entries, owed) && !write_history(store.path, store.entries)) return;
-  owed.clear();
+// With the lock held, `read` just taken from the file at `path`: takes the
+// take-backs owed to the file out of the entries read and writes the file
+// without them, unless it may not be written over. A failed write leaves them
+// owed; a file with nothing to take out owes nothing more.
+void take_back_owed_entries(const std::filesystem::path& path, HistoryRead& read, HistoryFileState& file) {
+  if (read.hold || file.owed_take_backs.empty()) return;
+  if (take_out_owed(read.value, file.owed_take_backs) && !write_history(path, read.value)) return;
+  file.owed_take_backs.clear();
+}
+
+// Deletes a file; one that is not there is no failure.
+std::expected<void, EngineError> remove_for_wipe(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (error && error != std::errc::no_such_file_or_directory) return history_error("wipe", error.message());
+  return {};
+}
+
+// With the lock held: removes the file at `path` and its ".bad" copy, which
+// holds dictated texts too, when a deletion of it is owed. Once both are gone
+// nothing is owed to the file: the take-backs owed were of entries the
+// deletion took.
+std::expected<void, EngineError> finish_owed_deletion(const std::filesystem::path& path, HistoryFileState& file) {
+  if (!file.deletion_owed) return {};
+  if (auto removed = remove_for_wipe(path); !removed) return removed;
+  if (auto removed = remove_for_wipe(bad_copy_path(path)); !removed) return removed;
+  file.deletion_owed = false;
+  file.owed_take_backs.clear();
+  return {};
 }
 
 // With the lock held: the store of the file as it is now (see open_history).
@@ -187,7 +214,11 @@ HistoryStore open_locked(const std::filesystem::path& path, bool enabled) {
   store.enabled = enabled;
   if (!enabled) return store;
   store.deletions_seen = deletions_of(store);
+  HistoryFileState& file = file_state(store);
+  // What a deletion still owed would remove is deleted already.
+  if (!finish_owed_deletion(store.path, file)) return store;
   HistoryRead read = read_history(store.path);
+  take_back_owed_entries(store.path, read, file);
   switch (read.found) {
     case HistoryRead::Found::Missing:
       break;
@@ -201,17 +232,8 @@ HistoryStore open_locked(const std::filesystem::path& path, bool enabled) {
       store.entries = std::move(read.value);
       break;
   }
-  if (!read.hold) take_back_owed_entries(store);
   keep_newest(store.entries);
   return store;
-}
-
-// Deletes a file; one that is not there is no failure.
-std::expected<void, EngineError> remove_for_wipe(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-  if (error && error != std::errc::no_such_file_or_directory) return history_error("wipe", error.message());
-  return {};
 }
 
 // With the lock held: the file's entries as they are now, without the
@@ -222,13 +244,17 @@ std::expected<void, EngineError> remove_for_wipe(const std::filesystem::path& pa
 std::expected<void, EngineError> rewrite_locked(HistoryStore& store,
                                                 const std::function<bool(std::deque<HistoryEntry>&)>& edit) {
   drop_entries_deleted_since(store);
+  HistoryFileState& file = file_state(store);
+  // The entries a deletion took must not be read back: until the file is
+  // gone, the store's unsaved entries wait for a later save.
+  if (auto removed = finish_owed_deletion(store.path, file); !removed) return removed;
   HistoryRead read = read_history(store.path);
   // A file that cannot be taken in now (a passing sharing violation, a scan)
   // holds up to 20 dictations: it waits for a later save.
   if (read.hold) return history_error("write", *read.hold);
   std::deque<HistoryEntry> entries;
   if (read.found == HistoryRead::Found::Parsed) entries = std::move(read.value);
-  std::vector<std::string>& owed = file_state(store).owed_take_backs;
+  std::vector<std::string>& owed = file.owed_take_backs;
   const bool owed_taken = take_out_owed(entries, owed);
   const std::ptrdiff_t unsaved = owed_count(store);
   entries.insert(entries.end(), store.entries.end() - unsaved, store.entries.end());
@@ -309,15 +335,32 @@ std::expected<void, EngineError> clear_history(HistoryStore& store) {
   store.entries.clear();
   store.unsaved = 0;
   const std::lock_guard lock(history_files().lock);
-  if (auto removed = remove_for_wipe(store.path); !removed) return removed;
   // Entries that other stores of this file still owe to it were recorded
   // before this deletion: they go with it, and so do the take-backs owed to
-  // the entries it deleted.
+  // the entries it deleted, whether or not the file can be removed now.
   HistoryFileState& file = file_state(store);
   store.deletions_seen = ++file.deletions;
   file.owed_take_backs.clear();
-  // The ".bad" copy holds dictated texts too, so a wipe removes it as well.
-  return remove_for_wipe(bad_copy_path(store.path));
+  file.deletion_owed = true;
+  return finish_owed_deletion(store.path, file);
+}
+
+bool history_changes_owed() {
+  const std::lock_guard lock(history_files().lock);
+  return std::ranges::any_of(history_files().files, [](const auto& file) { return file.second.owes(); });
+}
+
+bool finish_owed_history_changes() {
+  const std::lock_guard lock(history_files().lock);
+  bool still_owed = false;
+  for (auto& [path, file] : history_files().files) {
+    if (finish_owed_deletion(path, file) && !file.owed_take_backs.empty()) {
+      HistoryRead read = read_history(path);
+      take_back_owed_entries(path, read, file);
+    }
+    still_owed = still_owed || file.owes();
+  }
+  return still_owed;
 }
 
 const std::deque<HistoryEntry>& history_entries(const HistoryStore& store) { return store.entries; }

@@ -8,7 +8,9 @@
 // and every reading, writing and deleting of it in this process holds one
 // lock, so a deletion made through one store (the settings window's) is never
 // undone by another (the engine's): neither the entries the file held nor the
-// unsaved ones recorded before the deletion come back.
+// unsaved ones recorded before the deletion come back. A deletion or a
+// take-back that could not reach the file is owed to it, in this process,
+// until a later opening, save or finish_owed_history_changes gets through.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +54,8 @@ struct HistoryStore {
 // empty store warning "unreadable, starting empty ({})", its bytes kept as
 // "history.json.bad". A longer file keeps its last 20 entries. A file that
 // is owed take-backs is opened without those entries and written without
-// them (see take_back_newest_history_entry).
+// them (see take_back_newest_history_entry); one whose deletion is owed is
+// deleted first, and opens empty while it cannot be (see clear_history).
 HistoryStore open_history(const std::filesystem::path& data_dir, bool enabled);
 
 // Opens the store's history again, as open_history does with `enabled`,
@@ -71,8 +74,9 @@ std::expected<void, EngineError> record_history(HistoryStore& store, std::string
 // ".bad" copy), then the store's unsaved ones not deleted since, the newest
 // 20 kept; the store then holds what was written. A file that cannot be read, or whose ".bad"
 // copy cannot be made, is left as it is and the save fails with "write: {}"
-// and that error. Other errors of kind History: "encode: {}", "data dir: {}"
-// or "write: {}".
+// and that error; a file whose deletion is owed and still cannot be removed
+// fails it with "wipe: {}". Other errors of kind History: "encode: {}",
+// "data dir: {}" or "write: {}".
 std::expected<void, EngineError> save_history(HistoryStore& store);
 
 // Takes the newest entry back when its text is byte for byte `text`: from
@@ -80,15 +84,26 @@ std::expected<void, EngineError> save_history(HistoryStore& store);
 // now, saved as above. Gives whether it was taken back; the save's errors.
 // After a failed save the take-back is owed to the file, in this process,
 // whichever store of it comes next and however often it is opened again: the
-// next opening or save that reads the file and can write it takes the entry
-// out while it is the newest there, unless the file is deleted first.
+// next opening, save or finish_owed_history_changes that reads the file and
+// can write it takes the entry out while it is the newest there, unless the
+// file is deleted first.
 std::expected<bool, EngineError> take_back_newest_history_entry(HistoryStore& store, std::string_view text);
 
 // Empties the store and deletes its file and any ".bad" copy of it (a missing
 // file is no failure), after which nothing is owed to the file, neither
 // entries nor take-backs, by this store or any other store of the file.
-// Errors of kind History: "wipe: {}".
+// Errors of kind History: "wipe: {}". A file that could not be removed is
+// deleted all the same for every store of it: its deletion is owed, and no
+// store reads or writes the file before it is gone.
 std::expected<void, EngineError> clear_history(HistoryStore& store);
+
+// Whether a deletion or take-back of this process still waits to reach a
+// history file.
+bool history_changes_owed();
+
+// Tries once more every deletion and take-back of this process that could not
+// reach its history file yet; true when something is still owed.
+bool finish_owed_history_changes();
 
 // The entries from oldest to newest.
 const std::deque<HistoryEntry>& history_entries(const HistoryStore& store);

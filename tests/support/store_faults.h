@@ -5,6 +5,8 @@
 // it were a file), or a damaged file on a disk too full for its ".bad" copy.
 // The full disk is a tiny tmpfs mounted for the test; where mounting is not
 // permitted, and on Windows, where neither fault is made, the test is skipped.
+// Also a store file that another program holds for a while: it can be read,
+// but neither deleted nor replaced until it is let go.
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tests/support/files.h"
 
@@ -116,5 +119,45 @@ class FaultyStoreFolder {
   bool mounted_ = false;
   std::optional<std::string> skip_reason_;
 };
+
+// A file held by another program until let go: here the file bind-mounted
+// over itself, which Linux neither unlinks nor renames over ("Device or
+// resource busy"). Where mounting is not permitted, and on Windows, the test
+// is skipped.
+class HeldFile {
+ public:
+  explicit HeldFile(std::filesystem::path file) : file_(std::move(file)) {
+#ifdef _WIN32
+    skip_reason_ = "a held file is made with Linux's bind mounts";
+#else
+    if (::mount(file_.c_str(), file_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      skip_reason_ = std::string("cannot bind-mount a file here: ") + std::strerror(errno);
+      return;
+    }
+    held_ = true;
+#endif
+  }
+  ~HeldFile() { let_go(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Set when the hold cannot be made here; the test skips with it.
+  const std::optional<std::string>& skip_reason() const { return skip_reason_; }
+  // The other program lets go of the file.
+  void let_go() {
+#ifndef _WIN32
+    if (!std::exchange(held_, false)) return;
+    EXPECT_EQ(::umount2(file_.c_str(), 0), 0) << std::strerror(errno);
+#endif
+  }
+
+ private:
+  std::filesystem::path file_;
+  bool held_ = false;
+  std::optional<std::string> skip_reason_;
+};
+
+// The system's error text for a held file that is deleted or replaced.
+inline constexpr std::string_view HELD_FILE_ERROR = "Device or resource busy";
 
 }  // namespace sprelo::testing

@@ -2,12 +2,15 @@
 // shown, whose messages and WM_TIMER ticks the runtime thread reads with
 // GetMessageW. Messages of the runtime window that the runtime handles are
 // given to it; everything else of the thread (the pill window's messages,
-// other timers) is translated and dispatched as usual.
+// other timers) is translated and dispatched as usual. As a top-level window
+// it is told when the user's session ends.
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "winshell/event_loop.h"
 #include "winshell/win32/win32_text.h"
@@ -20,12 +23,22 @@ LRESULT CALLBACK runtime_wnd_proc(HWND window, UINT message, WPARAM wparam, LPAR
     PostQuitMessage(0);
     return 0;
   }
+  // The session ends (wParam TRUE): once every window has answered, the
+  // system may end the process at any moment.
+  if (message == WM_ENDSESSION && wparam != FALSE) {
+    const auto* on_session_end = reinterpret_cast<const std::function<void()>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (on_session_end != nullptr && *on_session_end) (*on_session_end)();
+    return 0;
+  }
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
 class RuntimeWindowLoop final : public EventLoop {
  public:
-  explicit RuntimeWindowLoop(HWND window) : window_(window) {}
+  RuntimeWindowLoop(HWND window, std::function<void()> on_session_end)
+      : window_(window), on_session_end_(std::move(on_session_end)) {
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&on_session_end_));
+  }
   ~RuntimeWindowLoop() override {
     if (IsWindow(window_)) DestroyWindow(window_);
   }
@@ -68,11 +81,12 @@ class RuntimeWindowLoop final : public EventLoop {
 
  private:
   const HWND window_;
+  const std::function<void()> on_session_end_;
 };
 
 }  // namespace
 
-std::unique_ptr<EventLoop> open_runtime_window_loop() {
+std::unique_ptr<EventLoop> open_runtime_window_loop(std::function<void()> on_session_end) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const std::wstring class_name = to_wide(RUNTIME_WINDOW_CLASS);
   const std::wstring title = to_wide(RUNTIME_WINDOW_TITLE);
@@ -84,7 +98,7 @@ std::unique_ptr<EventLoop> open_runtime_window_loop() {
   HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                 instance, nullptr);
   if (window == nullptr) return nullptr;
-  return std::make_unique<RuntimeWindowLoop>(window);
+  return std::make_unique<RuntimeWindowLoop>(window, std::move(on_session_end));
 }
 
 }  // namespace sprelo

@@ -6,16 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/runtime/history_retry.h"
 #include "app/runtime/runtime.h"
 #include "app/voice_note.h"
 #include "core/store/rating.h"
 #include "winshell/credentials.h"
 #include "tests/app/runtime/runtime_rig.h"
+#include "tests/support/history_texts.h"
+#include "tests/support/store_faults.h"
 
 namespace sprelo {
 namespace {
@@ -313,6 +319,84 @@ TEST(DictationCycle, RoutesAndSettings) {
   });
 }
 
+
+// A change of history.json that another program kept from it for a while:
+// History switched off, whose deletion meets the file held, or a kept text
+// replayed into a password field, whose entry cannot be taken back. The
+// change is owed to the file and made once it is free: by the runtime's timer
+// (a try that fails again waits twice as long), or at the latest as the
+// runtime ends.
+TEST(DictationCycle, AHistoryChangeThatCouldNotReachTheFileIsMadeOnceItIsFree) {
+  SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
+  SPRELO_REQUIRE_ASSET(testing::JFK);
+  enum class Change : std::uint8_t { Deletion, TakeBack };
+  enum class Free : std::uint8_t { BeforeTheTimer, AfterATryThatFailed, BeforeTheEnd };
+  const std::string busy(testing::HELD_FILE_ERROR);
+  const struct {
+    const char* what;
+    Change change;
+    Free free;
+  } cases[] = {
+      {"History switched off, made by the timer", Change::Deletion, Free::BeforeTheTimer},
+      {"History switched off, made by the timer's second try", Change::Deletion, Free::AfterATryThatFailed},
+      {"History switched off, made as the runtime ends", Change::Deletion, Free::BeforeTheEnd},
+      {"a refused replay, made by the timer", Change::TakeBack, Free::BeforeTheTimer},
+      {"a refused replay, made by the timer's second try", Change::TakeBack, Free::AfterATryThatFailed},
+      {"a refused replay, made as the runtime ends", Change::TakeBack, Free::BeforeTheEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RuntimeRig rig;
+    rig.start();
+    ASSERT_TRUE(rig.live);
+    dictate()(rig);
+    if (c.change == Change::TakeBack) {
+      front_own()(rig);
+      dictate()(rig);  // kept for a tap in the intended window
+      front_writer()(rig);
+    }
+    const std::vector<std::string> before = testing::saved_history_texts(rig.data_dir());
+    const std::filesystem::path file = rig.data_dir() / "history.json";
+    testing::HeldFile held(file);
+    if (held.skip_reason()) GTEST_SKIP() << *held.skip_reason();
+    std::string failure;
+    if (c.change == Change::Deletion) {
+      Settings off = RuntimeRig::test_settings();
+      off.history_enabled = false;
+      rig.save_settings(off);
+      failure = "history: could not apply enabled flag (history: wipe: " + busy + ")";
+    } else {
+      rig.press();
+      rig.desktop.focus = FocusedControl{"Edit", EDIT_PASSWORD_STYLE};
+      rig.release();
+      failure = "history: refused entry NOT removed (history: write: " + busy + ")";
+    }
+    EXPECT_TRUE(std::ranges::contains(rig.log(), failure)) << failure;
+
+    switch (c.free) {
+      case Free::BeforeTheTimer:
+        held.let_go();
+        rig.advance(HISTORY_RETRY_FIRST_WAIT);
+        break;
+      case Free::AfterATryThatFailed:
+        rig.advance(HISTORY_RETRY_FIRST_WAIT);
+        held.let_go();
+        rig.advance(HISTORY_RETRY_FIRST_WAIT);
+        EXPECT_EQ(testing::saved_history_texts(rig.data_dir()), before) << "the second try waits twice as long";
+        rig.advance(HISTORY_RETRY_FIRST_WAIT);
+        break;
+      case Free::BeforeTheEnd:
+        held.let_go();
+        rig.stop();
+        break;
+    }
+    if (c.change == Change::Deletion) {
+      EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+      EXPECT_EQ(testing::saved_history_texts(rig.data_dir()), std::vector<std::string>{TEXT});
+    }
+  }
+}
 
 }  // namespace
 }  // namespace sprelo

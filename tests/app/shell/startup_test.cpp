@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,12 +15,15 @@
 #include "core/speech/stt.h"
 #include "core/store/data_dir.h"
 #include "core/store/diagnostic_log.h"
+#include "core/store/history.h"
 #include "core/store/runtime_services.h"
 #include "core/store/settings_file.h"
 #include "tests/support/environment.h"
 #include "tests/support/eventually.h"
 #include "tests/support/files.h"
+#include "tests/support/history_texts.h"
 #include "tests/support/log_lines.h"
+#include "tests/support/store_faults.h"
 #include "winshell/standin/recording_web_shell.h"
 #include "winshell/standin/scripted_dialogs.h"
 #include "winshell/standin/scripted_system.h"
@@ -240,6 +244,69 @@ TEST(RestartApp, StartsTheNewCopyOrKeepsTheMutex) {
     EXPECT_EQ(std::holds_alternative<AlreadyRunning>(single_instance_lock(
                   system, SINGLE_INSTANCE_MUTEX_NAME, std::chrono::milliseconds(0), [](std::chrono::milliseconds) {})),
               !restarted);
+  }
+}
+
+// The program ends while history.json is owed a change that another program
+// kept from it, though the file is free by now: a deletion (History switched
+// off) or the take-back of a dictation a password field refused. It is made
+// before the process ends: after the shell's loop (Quit), and for a restart
+// before the new copy starts, which would read the file as it finds it.
+TEST(ProgramEnd, WhatHistoryJsonIsOwedIsMadeBeforeTheProcessEnds) {
+  enum class Change : std::uint8_t { Deletion, TakeBack };
+  enum class End : std::uint8_t { Quit, Restart };
+  const struct {
+    const char* what;
+    Change change;
+    End end;
+    std::vector<std::string> left;  // the file's texts; none when it is gone
+  } cases[] = {
+      {"a deletion, then Quit", Change::Deletion, End::Quit, {}},
+      {"a take-back, then Quit", Change::TakeBack, End::Quit, {"kept"}},
+      {"a deletion, then a restart", Change::Deletion, End::Restart, {}},
+      {"a take-back, then a restart", Change::TakeBack, End::Restart, {"kept"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    install_ui_table("en", {});
+    const TempDir home;
+    HistoryStore history = open_history(home.path(), true);
+    ASSERT_TRUE(record_history(history, "kept", 1));
+    ASSERT_TRUE(record_history(history, "refused", 2));
+    {
+      testing::HeldFile held(history.path);
+      if (held.skip_reason()) GTEST_SKIP() << *held.skip_reason();
+      if (c.change == Change::Deletion) {
+        ASSERT_FALSE(clear_history(history));
+      } else {
+        ASSERT_FALSE(take_back_newest_history_entry(history, "refused"));
+      }
+    }
+
+    ScriptedSystem system;
+    AppSlots slots;
+    RecordingWebShell shell;
+    std::ostringstream errors;
+    if (c.end == End::Quit) {
+      ScriptedDialogs dialogs;
+      const StartupServices services{
+          home.path(), system, dialogs, slots, [] { return true; }, [](std::chrono::milliseconds) {},
+          [&]() -> std::expected<RunShell, std::string> {
+            return [&](IpcHandler, SetupHook, RunEventHandler on_run_event) -> std::expected<int, std::string> {
+              shell.exit(0);
+              return shell.run_event_loop(on_run_event);
+            };
+          },
+          errors};
+      EXPECT_EQ(run_app(services, IpcHandler{}, [](WebShell&) -> std::expected<void, std::string> { return {}; }), 0);
+    } else {
+      system.answer_process_start(42u);
+      slots.instance_mutex() = std::get<InstanceAcquired>(acquire_single_instance(system)).handle;
+      restart_app(shell, {system, slots, std::nullopt, "C:/Sprelo/sprelo.exe", "C:/Windows/explorer.exe", errors});
+      EXPECT_EQ(shell.exit_codes(), std::vector<int>{0});
+    }
+    EXPECT_EQ(testing::saved_history_texts(home.path()), c.left);
+    EXPECT_EQ(std::filesystem::exists(history.path), !c.left.empty());
   }
 }
 

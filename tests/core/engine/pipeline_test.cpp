@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/endpoint_stub.h"
+#include "tests/support/history_texts.h"
 #include "tests/support/llama_server.h"
 #include "tests/support/pipeline_rig.h"
 #include "tests/support/raw_http_server.h"
@@ -26,6 +27,7 @@ using testing::ENGLISH_MODEL;
 using testing::JFK;
 using testing::MULTILINGUAL_MODEL;
 using testing::PipelineRig;
+using testing::saved_history_texts;
 
 using Result = std::expected<std::string, EngineError>;
 
@@ -33,19 +35,6 @@ using Result = std::expected<std::string, EngineError>;
 LocalDecode answering(std::string text) {
   return [text](WhisperModel, std::span<const float>, int, Language, std::optional<std::string_view>)
              -> std::expected<Transcript, EngineError> { return Transcript{text, 0.125f, 0.5f}; };
-}
-
-// The texts history.json holds, oldest first, read from the file itself: a
-// store opened to read it would first take out what is owed to the file.
-// None when no file is there.
-std::vector<std::string> saved_history_texts(const std::filesystem::path& data_dir) {
-  const std::filesystem::path file = data_dir / "history.json";
-  if (!std::filesystem::is_regular_file(file)) return {};
-  std::vector<std::string> texts;
-  for (const nlohmann::json& entry : nlohmann::json::parse(testing::read_file_bytes(file))) {
-    texts.push_back(entry.at("text").get<std::string>());
-  }
-  return texts;
 }
 
 std::vector<float> scaled(std::vector<float> audio, float gain) {

@@ -5,6 +5,7 @@
 #include <format>
 
 #include "tests/support/files.h"
+#include "tests/support/history_texts.h"
 #include "tests/support/store_faults.h"
 #include "tests/support/system_texts.h"
 
@@ -261,6 +262,76 @@ TEST(History, TakingBackTheNewestEntry) {
   std::filesystem::remove(store.path);
   ASSERT_TRUE(save_history(store));
   EXPECT_EQ(read_text(store.path), "[]") << "the taken-back entry is not owed to the file";
+}
+
+// A deletion or a take-back made while another program holds history.json
+// fails, and is owed to the file: from then on no store shows or saves what
+// it took, and once the file is free the next try finishes it. Whatever is
+// done meanwhile, a deletion stays whole (History switched on again brings
+// nothing back, a Delete all clears what was owed before it), and an entry
+// the user did not refuse is never taken out, even one with the refused text.
+TEST(History, AChangeThatCouldNotReachTheFileIsFinishedOnceItIsFree) {
+  enum class Change : std::uint8_t { Deletion, TakeBack };
+  enum class Meanwhile : std::uint8_t { Nothing, DictationWhileHeld, DeleteAllWhileHeld };
+  const std::string busy(testing::HELD_FILE_ERROR);
+  const struct {
+    const char* what;
+    Change change;
+    Meanwhile meanwhile;
+    std::deque<HistoryEntry> shown_while_held;  // what a store opened meanwhile shows
+    std::vector<std::string> once_finished;     // the file's texts; none when it is gone
+    std::vector<std::string> after_next;        // once the next dictation, "refused" again, is saved
+  } cases[] = {
+      {"a deletion", Change::Deletion, Meanwhile::Nothing, {}, {}, {"refused"}},
+      {"a deletion, History switched on again and a dictation while the file is held", Change::Deletion,
+       Meanwhile::DictationWhileHeld, {}, {}, {"later", "refused"}},
+      {"a take-back", Change::TakeBack, Meanwhile::Nothing, {{1, "kept"}}, {"kept"}, {"kept", "refused"}},
+      {"a take-back, a dictation while the file is held", Change::TakeBack, Meanwhile::DictationWhileHeld,
+       {{1, "kept"}}, {"kept"}, {"kept", "later", "refused"}},
+      {"a take-back, then Delete all while the file is held", Change::TakeBack, Meanwhile::DeleteAllWhileHeld, {},
+       {}, {"refused"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    HistoryStore engine = open_history(dir.path(), true);
+    ASSERT_TRUE(record_history(engine, "kept", 1));
+    ASSERT_TRUE(record_history(engine, "refused", 2));
+    const std::filesystem::path bad = dir.path() / "history.json.bad";
+    testing::write_file_bytes(bad, "[older secrets");
+    const std::string before = read_text(engine.path);
+
+    testing::HeldFile held(engine.path);
+    if (held.skip_reason()) GTEST_SKIP() << *held.skip_reason();
+    HistoryStore page = open_history(dir.path(), true);
+    if (c.change == Change::Deletion) {
+      EXPECT_EQ(clear_history(page), std::unexpected(EngineError::history("wipe: " + busy)));
+    } else {
+      EXPECT_EQ(take_back_newest_history_entry(engine, "refused"),
+                std::unexpected(EngineError::history("write: " + busy)));
+    }
+    if (c.meanwhile == Meanwhile::DictationWhileHeld) {
+      EXPECT_FALSE(record_history(engine, "later", 3)) << "not saved while the file is held";
+    }
+    if (c.meanwhile == Meanwhile::DeleteAllWhileHeld) {
+      EXPECT_EQ(clear_history(page), std::unexpected(EngineError::history("wipe: " + busy)));
+    }
+    EXPECT_EQ(history_entries(open_history(dir.path(), true)), c.shown_while_held);
+    EXPECT_TRUE(history_changes_owed());
+    EXPECT_TRUE(finish_owed_history_changes()) << "still held";
+    EXPECT_EQ(read_text(engine.path), before);
+
+    held.let_go();
+    EXPECT_FALSE(finish_owed_history_changes());
+    EXPECT_FALSE(history_changes_owed());
+    EXPECT_EQ(testing::saved_history_texts(dir.path()), c.once_finished);
+    const bool deleted = c.once_finished.empty();
+    EXPECT_EQ(std::filesystem::exists(engine.path), !deleted);
+    EXPECT_EQ(std::filesystem::exists(bad), !deleted) << "a deletion takes the \".bad\" copy too";
+
+    ASSERT_TRUE(record_history(engine, "refused", 4));
+    EXPECT_EQ(testing::saved_history_texts(dir.path()), c.after_next);
+  }
 }
 
 TEST(History, SaveAndClearReportFailuresAsHistoryErrors) {

@@ -1,12 +1,14 @@
 // The runtime's hidden window on a real (Wine) desktop: it exists under its
 // class and title, is a popup of zero size that is never shown, hands the
 // runtime its posted messages and timer ticks, dispatches everything else of
-// the thread, and ends its loop when asked.
+// the thread, runs its handler when the session ends, and ends its loop when
+// asked.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -43,7 +45,7 @@ HWND runtime_window_of_this_thread() {
 }
 
 TEST(RuntimeWindowLoop, TheHiddenWindowTakesPostedMessagesAndTimerTicks) {
-  const std::unique_ptr<EventLoop> loop = open_runtime_window_loop();
+  const std::unique_ptr<EventLoop> loop = open_runtime_window_loop(nullptr);
   ASSERT_NE(loop, nullptr);
   HWND window = runtime_window_of_this_thread();
   ASSERT_NE(window, nullptr);
@@ -69,7 +71,7 @@ TEST(RuntimeWindowLoop, TheHiddenWindowTakesPostedMessagesAndTimerTicks) {
   // of the window are dispatched to the window procedure instead.
   SetTimer(window, 7, 10, nullptr);
   PostMessageW(window, WM_APP + 23, 0, 0);
-  for (const std::uint32_t id : {TIMER_LEVEL, TIMER_NOTICE, TIMER_RETRY_EXPIRY, TIMER_SETTINGS_REREAD}) {
+  for (const std::uint32_t id : {TIMER_LEVEL, TIMER_NOTICE, TIMER_RETRY_EXPIRY, TIMER_HISTORY_RETRY}) {
     SCOPED_TRACE(id);
     loop->set_timer(id, milliseconds(50));
     EXPECT_EQ(loop->wait(), (LoopMessage{.kind = LoopMessage::Kind::Timer, .timer = id}));
@@ -83,8 +85,40 @@ TEST(RuntimeWindowLoop, TheHiddenWindowTakesPostedMessagesAndTimerTicks) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+// Signing out: the system asks, then tells the window that the session ends,
+// after which it may end the process as soon as every window has answered.
+// The window runs its handler on its own thread before it answers; a session
+// end that was called off runs nothing.
+TEST(RuntimeWindowLoop, TheSessionsEndRunsTheHandlerBeforeItIsAnswered) {
+  std::atomic<int> runs{0};
+  std::atomic<DWORD> ran_on{0};
+  const std::unique_ptr<EventLoop> loop = open_runtime_window_loop([&] {
+    ran_on = GetCurrentThreadId();
+    ++runs;
+  });
+  ASSERT_NE(loop, nullptr);
+  HWND window = runtime_window_of_this_thread();
+  ASSERT_NE(window, nullptr);
+
+  std::thread system([&] {
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(runs, 0) << "called off";
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(loop->post(MSG_SETTINGS_CHANGED));
+  });
+  // The sent messages reach the window while its thread waits for the next message.
+  EXPECT_EQ(loop->wait(), (LoopMessage{.kind = LoopMessage::Kind::Posted, .message = MSG_SETTINGS_CHANGED}));
+  system.join();
+  EXPECT_EQ(ran_on, GetCurrentThreadId());
+
+  loop->quit();
+  EXPECT_EQ(loop->wait(), std::nullopt);
+}
+
 TEST(RuntimeWindowLoop, AMessagePostedToNoWindowIsRefusedAfterTheEnd) {
-  const std::unique_ptr<EventLoop> loop = open_runtime_window_loop();
+  const std::unique_ptr<EventLoop> loop = open_runtime_window_loop(nullptr);
   ASSERT_NE(loop, nullptr);
   loop->quit();
   EXPECT_EQ(loop->wait(), std::nullopt);

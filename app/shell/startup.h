@@ -3,9 +3,9 @@
 // interface language for the refusal boxes, the processor, a copy already
 // running, the job that ends the program's children with it), the shell's
 // configuration built on a thread with a large stack, and the shell's event
-// loop, which runs for the rest of the process: after it only what
-// history.json is owed is done. Closing the last window does not end the
-// program; only an exit asked for with a code does.
+// loop, which runs for the rest of the process (after it, only the changes
+// still owed to history.json are made). Closing the last window does not end
+// the program; only an exit asked for with a code does.
 
 #include <cstddef>
 #include <expected>

@@ -26,7 +26,8 @@ LRESULT CALLBACK runtime_wnd_proc(HWND window, UINT message, WPARAM wparam, LPAR
   // The session ends (wParam TRUE): once every window has answered, the
   // system may end the process at any moment.
   if (message == WM_ENDSESSION && wparam != FALSE) {
-    const auto* on_session_end = reinterpret_cast<const std::function<void()>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto* on_session_end =
+        reinterpret_cast<const std::function<void()>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (on_session_end != nullptr && *on_session_end) (*on_session_end)();
     return 0;
   }

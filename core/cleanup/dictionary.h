@@ -64,13 +64,13 @@ std::expected<void, EngineError> write_dictionary(const std::filesystem::path& d
 // reflects.
 using CountedDictionary = CountedRecord<Dictionary>;
 
-// The list a reader runs under next. One that holds the list of `seen`
-// writes gets the list written since, exactly as it was written, without a
-// read of the file; when none was written since, as for a reader with no
-// list yet, the file is loaded as load_dictionary does (its errors). Under
-// the writers' lock, so the count is that of the list given.
+// The list a reader that holds the list of `seen` writes runs under next:
+// the list written since, exactly as it was written, without a read of the
+// file; when none was written since, the file loaded as load_dictionary
+// does (its errors). Under the writers' lock, so the count is that of the
+// list given.
 std::expected<CountedDictionary, EngineError> newest_dictionary(const std::filesystem::path& data_dir,
-                                                                std::optional<WriteCount> seen);
+                                                                WriteCount seen);
 
 // The writes of "dictionary.json" in this process so far: a load that
 // follows gives a list at least as new as these writes.

@@ -161,7 +161,7 @@ std::expected<void, EngineError> write_dictionary(const std::filesystem::path& d
 }
 
 std::expected<CountedDictionary, EngineError> newest_dictionary(const std::filesystem::path& data_dir,
-                                                                std::optional<WriteCount> seen) {
+                                                                WriteCount seen) {
   const std::lock_guard lock(dictionary_writers_lock());
   return written_dictionary().newest(data_dir, seen, [&]() -> std::expected<Dictionary, EngineError> {
     auto loaded = load_dictionary_locked(data_dir);

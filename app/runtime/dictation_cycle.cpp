@@ -78,8 +78,6 @@ void Runtime::press() {
     return;
   }
 
-  // The capture starts under the settings as saved.
-  read_owed_settings();
   const bool shifted = desktop_.keys.is_down(SHIFT_KEY);
   set_language_override(engine_, shifted ? session_secondary_language() : session_primary_language());
   if (auto refused = check_language_model(engine_); !refused) {
@@ -120,8 +118,6 @@ void Runtime::release() {
     show_notice(notice_capture_failed());
   }
 
-  // A change the press could not read is read before the dictation is recorded.
-  read_owed_settings();
   const auto released = engine_.clock();
   const bool self_test = armed_routes().self_test.load();
   auto text = self_test ? process_self_test_capture(engine_, trace_) : process_capture(engine_, trace_);

@@ -8,21 +8,22 @@
 
 namespace sprelo {
 
-std::expected<ModelChoiceRead, EngineError> read_model_choice(const std::filesystem::path& data_dir) {
+std::expected<ModelChoiceRead, EngineError> read_model_choice(const std::filesystem::path& data_dir,
+                                                              std::optional<WriteCount> seen) {
   std::optional<std::expected<ModelChoiceRead, EngineError>> read;
-  load_settings_then(data_dir, [&](std::expected<LoadedSettings, EngineError> loaded) {
-    if (!loaded) {
+  newest_settings_then(data_dir, seen, [&](std::expected<CountedSettings, EngineError> newest) {
+    if (!newest) {
       publish_engine_model_choice(
           EngineModelChoice{.model = std::nullopt, .stt_threads = std::nullopt, .unread = true});
-      read = std::unexpected(std::move(loaded.error()));
+      read = std::unexpected(std::move(newest.error()));
       return;
     }
-    std::optional<std::filesystem::path> model = resolve_model_to_load(loaded->settings, data_dir);
+    Settings& settings = newest->record;
+    std::optional<std::filesystem::path> model = resolve_model_to_load(settings, data_dir);
     if (model) {
-      publish_engine_model_choice(
-          EngineModelChoice{.model = loaded->settings.model, .stt_threads = loaded->settings.stt_threads});
+      publish_engine_model_choice(EngineModelChoice{.model = settings.model, .stt_threads = settings.stt_threads});
     }
-    read = ModelChoiceRead{std::move(loaded->settings), std::move(model)};
+    read = ModelChoiceRead{std::move(settings), newest->writes, std::move(model)};
   });
   return std::move(*read);
 }

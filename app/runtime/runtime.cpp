@@ -1,6 +1,5 @@
 #include "app/runtime/runtime.h"
 
-#include <algorithm>
 #include <format>
 #include <utility>
 
@@ -23,7 +22,7 @@ std::string capture_language_code(const Engine& engine) {
 }
 
 Runtime::Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, EventSink& events, HookThread* hook,
-                 PipelineTrace* trace)
+                 AppliedWrites applied, PipelineTrace* trace)
     : engine_(engine),
       loop_(loop),
       desktop_(desktop),
@@ -32,6 +31,7 @@ Runtime::Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, E
       trace_(trace),
       inject_{.restore_delay_ms = engine.settings.restore_delay_ms},
       bidi_(engine.settings.bidi_isolation),
+      applied_(applied),
       history_retry_(loop) {
   cycle_.other_keys_at_insert = hotkey_real_presses();
 }
@@ -78,31 +78,50 @@ void Runtime::on_timer(std::uint32_t id) {
       loop_.kill_timer(TIMER_RETRY_EXPIRY);
       clear_retry(engine_);
       break;
-    case TIMER_HISTORY_RETRY:
-      history_retry_.on_tick();
-      read_owed_settings();
-      break;
+    case TIMER_HISTORY_RETRY: history_retry_.on_tick(); break;
     default: break;
   }
 }
 
 void Runtime::run_voice_note() {
-  read_owed_settings();
   if (!run_voice_note_job(engine_)) return;
   // Hotkey presses that came while the note held the thread sit in the queue
   // before this marker; their speech is gone, so they are refused, not recorded.
   refusing_queued_presses_ = loop_.post_message(MSG_VOICE_NOTE_DONE, 0, 0);
 }
 
+// The settings and custom words saved since the last ones applied, each as
+// it was written: a file that cannot be read back at this moment does not
+// keep a saved change from the next dictation. Only a store with nothing
+// saved since is read again; when that read fails, what runs is kept.
 void Runtime::apply_saved_settings() {
-  auto loaded = load_settings(engine_.data_dir);
-  if (!loaded) {
-    engine_log(engine_, std::format("settings: reload FAILED ({}) — keeping the running configuration",
-                                    fmt_engine_error(loaded.error())));
-    owe_settings_read();
-    return;
+  // The words first: the clean-up endpoint's prompt names them.
+  const bool words_changed = apply_saved_words();
+  if (!apply_saved_record() && words_changed) renew_cleanup_endpoint(engine_, desktop_.credentials);
+}
+
+bool Runtime::apply_saved_words() {
+  auto words = newest_dictionary(engine_.data_dir, applied_.words);
+  if (!words) {
+    engine_log(engine_, std::format("settings: custom words reload FAILED ({}) — keeping the running ones",
+                                    fmt_engine_error(words.error())));
+    return false;
   }
-  Settings settings = std::move(loaded->settings);
+  applied_.words = words->writes;
+  if (words->record == engine_.dictionary) return false;
+  set_dictionary_entries(engine_, std::move(words->record.entries));
+  return true;
+}
+
+bool Runtime::apply_saved_record() {
+  auto newest = newest_settings(engine_.data_dir, applied_.settings);
+  if (!newest) {
+    engine_log(engine_, std::format("settings: reload FAILED ({}) — keeping the running configuration",
+                                    fmt_engine_error(newest.error())));
+    return false;
+  }
+  applied_.settings = newest->writes;
+  Settings settings = std::move(newest->record);
   inject_.restore_delay_ms = settings.restore_delay_ms;
   bidi_ = settings.bidi_isolation;
 
@@ -110,37 +129,13 @@ void Runtime::apply_saved_settings() {
   apply_hotkey(hotkey_state(), settings.hotkey);
   if (hook_ != nullptr) engine_log(engine_, hook_reinstalled_line(reinstall_hook(*hook_), hook_priority_raised()));
 
-  auto words = load_dictionary(engine_.data_dir);
-  if (words) {
-    set_dictionary_entries(engine_, std::move(words->dictionary.entries));
-  } else {
-    engine_log(engine_, std::format("settings: custom words reload FAILED ({}) — keeping the running ones",
-                                    fmt_engine_error(words.error())));
-  }
-
   const bool bidi = settings.bidi_isolation;
   const bool restart_owed = apply_engine_settings(engine_, std::move(settings));
   reload_history(engine_);
   renew_cleanup_endpoint(engine_, desktop_.credentials);
   sync_stt_endpoint(engine_, desktop_.credentials);
   engine_log(engine_, applied_live_line(hotkey_name, bidi, restart_owed));
-  if (words) {
-    settings_reread_wait_.reset();
-  } else {
-    owe_settings_read();
-  }
-}
-
-void Runtime::read_owed_settings() {
-  if (settings_reread_wait_) apply_saved_settings();
-}
-
-// The change stays owed: read again on the timer, and before the next
-// dictation or voice note, whichever comes first.
-void Runtime::owe_settings_read() {
-  settings_reread_wait_ = settings_reread_wait_ ? std::min(*settings_reread_wait_ * 2, SETTINGS_REREAD_LONGEST_WAIT)
-                                                : SETTINGS_REREAD_FIRST_WAIT;
-  loop_.set_timer(TIMER_HISTORY_RETRY, *settings_reread_wait_);
+  return true;
 }
 
 }  // namespace sprelo

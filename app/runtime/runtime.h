@@ -3,12 +3,11 @@
 // does with a message. Presses and releases of the hotkey make the dictation
 // cycle (record or refuse; stop, process and deliver the text to exactly one
 // place; join consecutive dictations with a space; keep a failed delivery for
-// a retry; notices; the rating outcomes), a settings save is applied live (a
-// save it could not read is read again on a timer, and before the next
-// dictation at the latest), a voice note is written, the timers feed the level
-// to the pill, hide notices, drop an expired retry and try again what
-// history.json is owed, which is tried once more as the loop ends. Only the
-// runtime thread touches any of it.
+// a retry; notices; the rating outcomes), a settings save is applied live (the
+// record as it was written, whether or not the file can be read back then), a
+// voice note is written, the timers feed the level to the pill, hide notices,
+// drop an expired retry and try again what history.json is owed, which is
+// tried once more as the loop ends. Only the runtime thread touches any of it.
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include "core/base/event_sink.h"
 #include "core/engine/engine.h"
 #include "core/engine/pipeline.h"
+#include "core/store/written_record.h"
 #include "winshell/credentials.h"
 #include "winshell/event_loop.h"
 #include "winshell/foreground.h"
@@ -35,10 +35,6 @@ namespace sprelo {
 inline constexpr std::chrono::milliseconds LEVEL_PERIOD{40};
 inline constexpr std::chrono::milliseconds NOTICE_PERIOD{4000};
 inline constexpr std::chrono::milliseconds RETRY_EXPIRY_PERIOD{60000};
-// A saved settings change that could not be read is read again this long
-// after; each read that fails again doubles the wait, up to the longest.
-inline constexpr std::chrono::milliseconds SETTINGS_REREAD_FIRST_WAIT{1000};
-inline constexpr std::chrono::milliseconds SETTINGS_REREAD_LONGEST_WAIT{60000};
 // How long the press waits to learn whether the focus is a password field.
 inline constexpr std::chrono::milliseconds PRESS_SECURE_FIELD_BUDGET{250};
 // A dictation into the same window within this many whole seconds may be joined by a space.
@@ -56,6 +52,14 @@ struct CycleDesktop {
   CredentialStore& credentials;
 };
 
+// The writes of "settings.json" and "dictionary.json" in this process that
+// the settings and custom words the runtime runs under reflect: a record
+// saved after them is applied as it was saved.
+struct AppliedWrites {
+  WriteCount settings = 0;
+  WriteCount words = 0;
+};
+
 // What the cycle remembers between dictations.
 struct CycleState {
   std::optional<std::chrono::steady_clock::time_point> last_insert_at;
@@ -68,10 +72,11 @@ struct CycleState {
 
 class Runtime {
  public:
-  // `hook` is null when no hook thread runs (no microphone); `trace`, when
-  // given, notes each dictation's stages for a measurement.
+  // `hook` is null when no hook thread runs (no microphone); `applied` is
+  // what the engine started with; `trace`, when given, notes each
+  // dictation's stages for a measurement.
   Runtime(Engine& engine, EventLoop& loop, const CycleDesktop& desktop, EventSink& events, HookThread* hook,
-          PipelineTrace* trace = nullptr);
+          AppliedWrites applied, PipelineTrace* trace = nullptr);
 
   // Takes messages until the loop ends, then tries once more what
   // history.json is owed.
@@ -97,10 +102,10 @@ class Runtime {
   void on_posted(const LoopMessage& message);
   void on_timer(std::uint32_t id);
   void apply_saved_settings();
-  // Reads the saved settings again while a change is owed, so that what
-  // comes next runs under it.
-  void read_owed_settings();
-  void owe_settings_read();
+  // Whether the custom words changed.
+  bool apply_saved_words();
+  // Whether the record was taken.
+  bool apply_saved_record();
   void run_voice_note();
 
   Engine& engine_;
@@ -115,10 +120,8 @@ class Runtime {
   // Set after a voice note held the thread, until its marker comes back:
   // presses queued meanwhile are refused rather than recorded late.
   bool refusing_queued_presses_ = false;
+  AppliedWrites applied_;
   HistoryRetry history_retry_;
-  // While a saved settings change could not be read: the wait before the
-  // timer reads it again.
-  std::optional<std::chrono::milliseconds> settings_reread_wait_;
 };
 
 // The language code of the capture: the engine's override, else its primary language.

@@ -10,6 +10,7 @@
 #include "app/runtime/runtime.h"
 #include "app/runtime/runtime_texts.h"
 #include "core/byo/local_llm.h"
+#include "core/cleanup/dictionary.h"
 #include "core/engine/engine.h"
 #include "core/engine/thread_count.h"
 #include "core/models/cpu_benchmark.h"
@@ -72,11 +73,10 @@ class Reporter {
 // there is none; none when the settings cannot be read, which ends the
 // runtime: the read published the unread choice, and nothing loads a model
 // until a restart, whatever is saved meanwhile.
-std::optional<std::pair<Settings, std::filesystem::path>> settings_and_model(const RuntimeStart& start,
-                                                                              const Reporter& reporter) {
+std::optional<ModelChoiceRead> settings_and_model(const RuntimeStart& start, const Reporter& reporter) {
   // Changes saved before this read are in it.
   (void)take_settings_change_mark();
-  auto read = read_model_choice(start.data_dir);
+  auto read = read_model_choice(start.data_dir, std::nullopt);
   if (!read) {
     reporter.end(std::format("settings failed: {}", fmt_engine_error(read.error())));
     return std::nullopt;
@@ -87,13 +87,13 @@ std::optional<std::pair<Settings, std::filesystem::path>> settings_and_model(con
   }
   while (!read->model) {
     wait_model_ready();
-    read = read_model_choice(start.data_dir);
+    read = read_model_choice(start.data_dir, read->writes);
     if (!read) {
       reporter.end(std::format("settings reload failed after download: {}", fmt_engine_error(read.error())));
       return std::nullopt;
     }
   }
-  return std::pair{std::move(read->settings), std::move(*read->model)};
+  return std::move(*read);
 }
 
 void cache_gpu_backend(Engine& engine) {
@@ -155,7 +155,7 @@ void start_local_server(Engine& engine, const RuntimeStart& start) {
 }
 
 // Everything from the engine's start to the live loop.
-void run_engine(Engine& engine, const std::filesystem::path& model, const RuntimeStart& start,
+void run_engine(Engine& engine, const std::filesystem::path& model, AppliedWrites applied, const RuntimeStart& start,
                 const Reporter& reporter) {
   const std::string hotkey_name = hotkey_display_name(engine.settings.hotkey.vk, engine.settings.hotkey.vk2);
   engine_log(engine, runtime_up_line(hotkey_name, engine.settings.hotkey.toggle, engine.decode_threads));
@@ -206,7 +206,7 @@ void run_engine(Engine& engine, const std::filesystem::path& model, const Runtim
                                .delivery = start.desktop.delivery,
                                .keys = start.desktop.keys,
                                .credentials = start.desktop.credentials},
-                  start.events, hook.get(), start.trace);
+                  start.events, hook.get(), applied, start.trace);
   if (not_live) {
     reporter.end(*not_live);
   } else if (start.on_hotkey_live) {
@@ -233,9 +233,12 @@ void runtime_thread_main(RuntimeStart start) {
   const Reporter reporter(start);
   auto chosen = settings_and_model(start, reporter);
   if (!chosen) return;
-  auto& [settings, model] = *chosen;
-  const std::uint32_t threads = stt_thread_count(settings.stt_threads, available_logical_processors());
-  auto engine = start_engine({.settings = std::move(settings),
+  const std::filesystem::path& model = *chosen->model;
+  // Taken before the engine loads the custom words: the list it loads is at
+  // least this new.
+  const AppliedWrites applied{.settings = chosen->writes, .words = dictionary_writes()};
+  const std::uint32_t threads = stt_thread_count(chosen->settings.stt_threads, available_logical_processors());
+  auto engine = start_engine({.settings = std::move(chosen->settings),
                               .data_dir = start.data_dir,
                               .model_path = model,
                               .decode_threads = threads,
@@ -247,7 +250,7 @@ void runtime_thread_main(RuntimeStart start) {
     reporter.end(std::format("core init failed: {}", fmt_engine_error(engine.error())));
     return;
   }
-  run_engine(*engine, model, start, reporter);
+  run_engine(*engine, model, applied, start, reporter);
 }
 
 }  // namespace sprelo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/outcomes.h"
+#include "core/store/written_record.h"
 
 namespace sprelo {
 
@@ -47,15 +48,33 @@ struct LoadedDictionary {
 // file that does not exist is created with the seed; any other failure gives
 // "read {path}: {reason}" and a file that is not a valid list gives
 // "parse {path}: {reason}" (kept as a ".bad" copy too); the user's file is
-// never touched. Errors are of kind Settings.
+// never touched. Errors are of kind Settings. Every write of the file in this
+// process, the seed's too, holds one lock, and so does this load.
 std::expected<LoadedDictionary, EngineError> load_dictionary(const std::filesystem::path& data_dir);
 
 // Replaces "dictionary.json" in one step, creating the data directory first:
 // "create {dir}: {reason}", "serialize: {reason}" or "write {path}: {reason}".
 // A file there that cannot be read, or is not a valid list and cannot be kept
 // as its ".bad" copy, is left as it is: "write {path}: {reason}" with the
-// reason of that read or copy.
+// reason of that read or copy. A list written is handed over as the newest
+// one, under the writers' lock.
 std::expected<void, EngineError> write_dictionary(const std::filesystem::path& data_dir, const Dictionary& dictionary);
+
+// The list with the writes of "dictionary.json" in this process that it
+// reflects.
+using CountedDictionary = CountedRecord<Dictionary>;
+
+// The list a reader that holds the list of `seen` writes runs under next:
+// the list written since, exactly as it was written, without a read of the
+// file; when none was written since, the file loaded as load_dictionary
+// does (its errors). Under the writers' lock, so the count is that of the
+// list given.
+std::expected<CountedDictionary, EngineError> newest_dictionary(const std::filesystem::path& data_dir,
+                                                                WriteCount seen);
+
+// The writes of "dictionary.json" in this process so far: a load that
+// follows gives a list at least as new as these writes.
+WriteCount dictionary_writes();
 
 // The list from its JSON form: an object with "entries" (missing: empty), or an
 // array holding only the entries list. A key given twice in one object, an

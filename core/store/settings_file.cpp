@@ -19,6 +19,12 @@ std::mutex& settings_writers_lock() {
   return lock;
 }
 
+// The newest record written, behind the writers' lock.
+WrittenRecordSlot<Settings>& written_settings() {
+  static WrittenRecordSlot<Settings> slot;
+  return slot;
+}
+
 std::unexpected<EngineError> settings_error(std::string text) {
   return std::unexpected(EngineError::settings(std::move(text)));
 }
@@ -74,6 +80,7 @@ std::expected<void, EngineError> write_settings_locked(const Settings& settings,
   if (auto written = write_store_file(path, *json); !written) {
     return settings_error(std::format("write {}: {}", path_text(path), written.error()));
   }
+  written_settings().hand_over(data_dir, settings);
   return {};
 }
 
@@ -131,9 +138,23 @@ std::expected<LoadedSettings, EngineError> load_settings(const std::filesystem::
   return load_or_create(data_dir, create_settings_file);
 }
 
-void load_settings_then(const std::filesystem::path& data_dir, const LoadedSettingsUse& use) {
+std::expected<CountedSettings, EngineError> newest_settings(const std::filesystem::path& data_dir,
+                                                            std::optional<WriteCount> seen) {
+  std::optional<std::expected<CountedSettings, EngineError>> newest;
+  newest_settings_then(data_dir, seen, [&](std::expected<CountedSettings, EngineError> taken) {
+    newest = std::move(taken);
+  });
+  return std::move(*newest);
+}
+
+void newest_settings_then(const std::filesystem::path& data_dir, std::optional<WriteCount> seen,
+                          const NewestSettingsUse& use) {
   const std::lock_guard lock(settings_writers_lock());
-  use(load_or_create(data_dir, create_settings_file_locked));
+  use(written_settings().newest(data_dir, seen, [&]() -> std::expected<Settings, EngineError> {
+    auto loaded = load_or_create(data_dir, create_settings_file_locked);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    return std::move(loaded->settings);
+  }));
 }
 
 std::expected<std::optional<Settings>, EngineError> read_settings(const std::filesystem::path& data_dir) {

@@ -32,8 +32,11 @@
 #include "core/text/path_text.h"
 #include "core/store/runtime_services.h"
 #include "core/store/settings_file.h"
+#include "core/text/languages.h"
 #include "tests/app/runtime/runtime_rig.h"
+#include "tests/support/endpoint_stub.h"
 #include "tests/support/eventually.h"
+#include "winshell/credentials.h"
 #include "winshell/standin/scripted_dialogs.h"
 #include "winshell/standin/scripted_system.h"
 
@@ -404,7 +407,7 @@ TEST(RuntimeStart, TheReadPublishesItsChoiceBeforeAWriteItHeldOffLands) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::filesystem::create_hard_link(pipe, file);
     publish_engine_model_choice(std::nullopt);
-    auto read = std::async(std::launch::async, [&] { return read_model_choice(data_dir); });
+    auto read = std::async(std::launch::async, [&] { return read_model_choice(data_dir, std::nullopt); });
     // The pipe opens for writing once the read has it open, holding the lock.
     int writer = -1;
     ASSERT_TRUE(testing::eventually([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
@@ -461,99 +464,125 @@ TEST(LiveSettings, ADictationOwedToTheHistoryOutlivesASettingsChange) {
   EXPECT_EQ(entries, (std::vector<std::string>{"Achievements", "Achievements"}));
 }
 
-// The settings window switches History off, moves the hotkey and adds a
-// custom word while the runtime cannot read settings.json or dictionary.json
-// (held: here a folder in its place). The change is read again: on a timer, a
-// read that fails again waiting twice as long, and before the next dictation
-// or voice note at the latest. Then nothing said is kept, the new hotkey is
-// live and the word is used.
-TEST(LiveSettings, AChangeThatCouldNotBeReadIsReadAgainBeforeTheNextDictation) {
+// The settings window saves a change, and then settings.json is held by
+// another program (here a folder in its place) while the runtime takes the
+// change and a dictation follows; or dictionary.json is damaged. The runtime
+// applies what was saved as it was written, without a read of the file back,
+// and reads nothing again at the press, the release or a minute later: the
+// dictation runs under the change.
+TEST(LiveSettings, ASavedChangeIsAppliedAsWrittenWhileItsFileCannotBeRead) {
   SPRELO_REQUIRE_ASSET(testing::ENGLISH_MODEL);
   SPRELO_REQUIRE_ASSET(testing::JFK);
-  const std::string settings_failed = "settings: reload FAILED (read) — keeping the running configuration";
-  const std::string words_failed = "settings: custom words reload FAILED (read) — keeping the running ones";
-  const std::string applied = "settings: applied live (hotkey = Right Ctrl, bidi = true)";
-  const std::string word = "Triumphs";
+  const std::string hook = "hotkey: hook reinstalled after settings save (ok; priority raised = false)";
+  const std::string applied = "settings: applied live (hotkey = Left Ctrl + Left Win, bidi = true)";
+  const std::string text = "Achievements";
+  testing::EndpointStub endpoint;
+  const auto own_endpoint = [&](RuntimeRig& rig, std::string_view target) {
+    ASSERT_TRUE(credential_write(rig.credentials, target,
+                                 {.base_url = endpoint.url("/v1"), .model = "m", .key = std::nullopt}));
+  };
+  const auto as_is = [](RuntimeRig&, Settings&) {};
   const struct {
     const char* what;
-    const char* held;
-    std::function<void(RuntimeRig&, const std::function<void()>& let_go)> then;
-    std::vector<std::string> settings_lines;  // the runtime's "settings: " lines, the read's fault cut
+    std::function<void(RuntimeRig&, Settings& running)> prepare;
+    std::function<void(Settings& saved)> change;  // none: the record is not saved
+    std::optional<Dictionary> words;              // the custom words saved
+    bool settings_held;                           // after the saves
+    std::vector<std::string> lines;               // the live settings' lines, the read's fault cut
+    std::string pasted;
+    std::function<void(RuntimeRig&)> check;  // none: nothing more to look at
   } cases[] = {
-      {"settings.json, read by the timer", "settings.json",
-       [](RuntimeRig& rig, const auto& let_go) {
-         let_go();
-         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
+      {"History switched off: neither the dictation nor a voice note is kept",
+       [](RuntimeRig& rig, Settings&) {
+         HistoryStore earlier = open_history(rig.data_dir(), true);
+         ASSERT_TRUE(record_history(earlier, "an earlier dictation", 1));
        },
-       {settings_failed, applied}},
-      {"settings.json, read by the timer after a read that failed again and doubled the wait", "settings.json",
-       [](RuntimeRig& rig, const auto& let_go) {
-         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
-         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
-         let_go();
-         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
+       [](Settings& saved) { saved.history_enabled = false; }, std::nullopt, true, {hook, applied}, text,
+       [&](RuntimeRig& rig) {
+         EXPECT_EQ(write_voice_note(rig), VoiceNoteReply(text));
+         EXPECT_FALSE(std::filesystem::exists(rig.data_dir() / "history.json"));
+       }},
+      {"the own speech endpoint switched off: the audio is not posted to it",
+       [&](RuntimeRig& rig, Settings& running) {
+         running.byo.stt = true;
+         own_endpoint(rig, STT_ENDPOINT_TARGET);
+         endpoint.answer_with({.body = R"({"text":"Sent away"})"});
        },
-       {settings_failed, settings_failed, applied}},
-      {"settings.json, read by a dictation before the timer", "settings.json",
-       [&](RuntimeRig& rig, const auto& let_go) {
-         let_go();
-         rig.press();
-         rig.say(testing::asset_samples(testing::JFK));
-         rig.release();
-         EXPECT_EQ(rig.clipboard.pasted, std::vector<std::string>{word});
+       [](Settings& saved) { saved.byo.stt = false; }, std::nullopt, true, {hook, applied}, text,
+       [&](RuntimeRig&) { EXPECT_EQ(endpoint.count(), 0); }},
+      {"the own clean-up endpoint switched off: the text is not posted to it",
+       [&](RuntimeRig& rig, Settings& running) {
+         running.byo.cleanup = true;
+         running.cleanup.level = CleanupLevel::Byo;
+         own_endpoint(rig, CLEANUP_ENDPOINT_TARGET);
+         endpoint.answer_with({.body = R"({"choices":[{"message":{"content":"Achievements, sent away."}}]})"});
        },
-       {settings_failed, applied}},
-      {"settings.json, read by a voice note before the timer", "settings.json",
-       [&](RuntimeRig& rig, const auto& let_go) {
-         let_go();
-         EXPECT_EQ(write_voice_note(rig), VoiceNoteReply(word));
-       },
-       {settings_failed, applied}},
-      {"dictionary.json, read by the timer", "dictionary.json",
-       [](RuntimeRig& rig, const auto& let_go) {
-         let_go();
-         rig.advance(SETTINGS_REREAD_FIRST_WAIT);
-       },
-       {words_failed, applied, applied}},
+       [](Settings& saved) { saved.byo.cleanup = false; }, std::nullopt, true, {hook, applied}, text,
+       [&](RuntimeRig&) { EXPECT_EQ(endpoint.count(), 0); }},
+      {"Urdu switched to English: the English dictation is taken",
+       [](RuntimeRig&, Settings& running) { running.primary_language = Language::Urdu; },
+       [](Settings& saved) { saved.primary_language = Language::English; }, std::nullopt, true, {hook, applied},
+       text, nullptr},
+      {"the hotkey moved: the old key is no longer the hotkey", as_is,
+       [](Settings& saved) { saved.hotkey = {.vk = 0xA3, .vk2 = std::nullopt, .toggle = false}; }, std::nullopt,
+       true, {hook, "settings: applied live (hotkey = Right Ctrl, bidi = true)"}, text,
+       [](RuntimeRig&) {
+         EXPECT_EQ(hotkey_state().vk.load(), 0xA3u);
+         EXPECT_EQ(hotkey_state().vk2.load(), 0u);
+       }},
+      {"custom words saved: they are used though settings.json cannot be read", as_is, nullptr,
+       Dictionary{{Entry{.canonical = "Triumphs", .heard = {"achievements"}}}}, true,
+       {"settings: reload FAILED (read) — keeping the running configuration"}, "Triumphs", nullptr},
+      {"dictionary.json damaged since the start: its read fails once, and the change is applied once",
+       [](RuntimeRig& rig, Settings&) { testing::write_file_bytes(rig.data_dir() / DICTIONARY_FILE_NAME, "{"); },
+       [](Settings& saved) { saved.theme = Theme::Dark; }, std::nullopt, false,
+       {"settings: custom words reload FAILED (parse) — keeping the running ones", hook, applied}, text, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RuntimeRig rig;
+    RuntimeRig rig(std::nullopt);
+    Settings running = RuntimeRig::test_settings();
+    c.prepare(rig, running);
+    ASSERT_TRUE(write_settings(running, rig.data_dir()));
     rig.start();
     ASSERT_TRUE(rig.live);
-    const std::filesystem::path history = rig.data_dir() / "history.json";
-    EXPECT_EQ(write_voice_note(rig), VoiceNoteReply("Achievements"));
-    ASSERT_TRUE(std::filesystem::exists(history)) << "kept while History is on";
 
-    // The window's saves: history.json deleted, the record and the words
-    // written. The runtime is told while one of the files is held.
-    Settings saved = RuntimeRig::test_settings();
-    saved.history_enabled = false;
-    saved.hotkey = {.vk = 0xA3, .vk2 = std::nullopt, .toggle = false};
-    std::filesystem::remove(history);
-    ASSERT_TRUE(write_settings(saved, rig.data_dir()));
-    ASSERT_TRUE(write_dictionary(rig.data_dir(), Dictionary{{Entry{.canonical = word, .heard = {"achievements"}}}}));
-    const std::filesystem::path held = rig.data_dir() / c.held;
-    const std::filesystem::path aside = rig.data_dir() / "saved";
-    std::filesystem::rename(held, aside);
-    std::filesystem::create_directory(held);
+    // The window's saves, as it makes them: History switched off deletes the
+    // history at once; the page's languages are the session's.
+    if (c.change) {
+      Settings saved = running;
+      c.change(saved);
+      if (!saved.history_enabled) std::filesystem::remove(rig.data_dir() / "history.json");
+      ASSERT_TRUE(write_settings(saved, rig.data_dir()));
+      set_session_languages(std::string(language_code(saved.primary_language)), std::nullopt);
+    }
+    if (c.words) {
+      ASSERT_TRUE(write_dictionary(rig.data_dir(), *c.words));
+    }
+    if (c.settings_held) {
+      std::filesystem::rename(rig.data_dir() / "settings.json", rig.data_dir() / "saved");
+      std::filesystem::create_directory(rig.data_dir() / "settings.json");
+    }
     rig.skip_lines();
+    rig.pill.states.clear();
     rig.post(MSG_SETTINGS_CHANGED);
     rig.loop->settle();
 
-    c.then(rig, [&] {
-      std::filesystem::remove(held);
-      std::filesystem::rename(aside, held);
-    });
+    rig.press();
+    rig.say(testing::asset_samples(testing::JFK));
+    rig.release();
+    rig.advance(std::chrono::minutes(1));
+    EXPECT_EQ(rig.clipboard.pasted, std::vector<std::string>{c.pasted});
+    EXPECT_EQ(rig.pill.states, (std::vector<std::string>{"listening EN", "hidden"}));
+    if (c.check) c.check(rig);
     std::vector<std::string> lines;
-    static const std::regex fault(R"(\(settings: read .*\) — )");
+    static const std::regex fault(R"(\(settings: (read|parse) .*\) — )");
     for (const std::string& line : rig.cycle_lines()) {
-      if (line.starts_with("settings: ")) lines.push_back(std::regex_replace(line, fault, "(read) — "));
+      if (line.starts_with("settings: ") || line.starts_with("hotkey: hook")) {
+        lines.push_back(std::regex_replace(line, fault, "($1) — "));
+      }
     }
-    EXPECT_EQ(lines, c.settings_lines);
-    EXPECT_EQ(hotkey_state().vk.load(), 0xA3u);
-    EXPECT_EQ(write_voice_note(rig), VoiceNoteReply(word));
-    EXPECT_FALSE(std::filesystem::exists(history));
+    EXPECT_EQ(lines, c.lines);
   }
 }
 

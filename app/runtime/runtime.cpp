@@ -93,32 +93,36 @@ void Runtime::run_voice_note() {
 // The settings and custom words saved since the last ones applied, each as
 // it was written: a file that cannot be read back at this moment does not
 // keep a saved change from the next dictation. Only a store with nothing
-// saved since is read again; when that read fails, what runs is kept.
+// saved since is read again; when that read fails, the running settings are
+// kept. What lives outside settings.json (the endpoints' stored records, the
+// history file) is taken again either way: the message may be about them.
 void Runtime::apply_saved_settings() {
   // The words first: the clean-up endpoint's prompt names them.
-  const bool words_changed = apply_saved_words();
-  if (!apply_saved_record() && words_changed) renew_cleanup_endpoint(engine_, desktop_.credentials);
+  apply_saved_words();
+  const std::optional<std::string> applied_line = apply_saved_record();
+  reload_history(engine_);
+  renew_cleanup_endpoint(engine_, desktop_.credentials);
+  sync_stt_endpoint(engine_, desktop_.credentials);
+  if (applied_line) engine_log(engine_, *applied_line);
 }
 
-bool Runtime::apply_saved_words() {
+void Runtime::apply_saved_words() {
   auto words = newest_dictionary(engine_.data_dir, applied_.words);
   if (!words) {
     engine_log(engine_, std::format("settings: custom words reload FAILED ({}) — keeping the running ones",
                                     fmt_engine_error(words.error())));
-    return false;
+    return;
   }
   applied_.words = words->writes;
-  if (words->record == engine_.dictionary) return false;
   set_dictionary_entries(engine_, std::move(words->record.entries));
-  return true;
 }
 
-bool Runtime::apply_saved_record() {
+std::optional<std::string> Runtime::apply_saved_record() {
   auto newest = newest_settings(engine_.data_dir, applied_.settings);
   if (!newest) {
     engine_log(engine_, std::format("settings: reload FAILED ({}) — keeping the running configuration",
                                     fmt_engine_error(newest.error())));
-    return false;
+    return std::nullopt;
   }
   applied_.settings = newest->writes;
   Settings settings = std::move(newest->record);
@@ -131,11 +135,7 @@ bool Runtime::apply_saved_record() {
 
   const bool bidi = settings.bidi_isolation;
   const bool restart_owed = apply_engine_settings(engine_, std::move(settings));
-  reload_history(engine_);
-  renew_cleanup_endpoint(engine_, desktop_.credentials);
-  sync_stt_endpoint(engine_, desktop_.credentials);
-  engine_log(engine_, applied_live_line(hotkey_name, bidi, restart_owed));
-  return true;
+  return applied_live_line(hotkey_name, bidi, restart_owed);
 }
 
 }  // namespace sprelo

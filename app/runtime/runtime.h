@@ -102,10 +102,10 @@ class Runtime {
   void on_posted(const LoopMessage& message);
   void on_timer(std::uint32_t id);
   void apply_saved_settings();
-  // Whether the custom words changed.
-  bool apply_saved_words();
-  // Whether the record was taken.
-  bool apply_saved_record();
+  void apply_saved_words();
+  // Applies the newest settings record; gives the line that says so, or
+  // nothing when none could be taken.
+  std::optional<std::string> apply_saved_record();
   void run_voice_note();
 
   Engine& engine_;

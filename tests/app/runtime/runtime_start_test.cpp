@@ -464,10 +464,11 @@ TEST(LiveSettings, ADictationOwedToTheHistoryOutlivesASettingsChange) {
   EXPECT_EQ(entries, (std::vector<std::string>{"Achievements", "Achievements"}));
 }
 
-// The settings window saves a change, and then settings.json is held by
-// another program (here a folder in its place) while the runtime takes the
-// change and a dictation follows; or dictionary.json is damaged. The runtime
-// applies what was saved as it was written, without a read of the file back,
+// The settings window saves a change, or removes an own endpoint, and then
+// settings.json is held by another program (here a folder in its place) while
+// the runtime takes the change and a dictation follows; or dictionary.json is
+// damaged. The runtime applies what was saved as it was written, without a
+// read of the file back, takes the endpoints again whatever the read gives,
 // and reads nothing again at the press, the release or a minute later: the
 // dictation runs under the change.
 TEST(LiveSettings, ASavedChangeIsAppliedAsWrittenWhileItsFileCannotBeRead) {
@@ -491,6 +492,7 @@ TEST(LiveSettings, ASavedChangeIsAppliedAsWrittenWhileItsFileCannotBeRead) {
     std::vector<std::string> lines;               // the live settings' lines, the read's fault cut
     std::string pasted;
     std::function<void(RuntimeRig&)> check;  // none: nothing more to look at
+    std::function<void(RuntimeRig&)> stored;  // none: no endpoint is stored or removed
   } cases[] = {
       {"History switched off: neither the dictation nor a voice note is kept",
        [](RuntimeRig& rig, Settings&) {
@@ -501,7 +503,8 @@ TEST(LiveSettings, ASavedChangeIsAppliedAsWrittenWhileItsFileCannotBeRead) {
        [&](RuntimeRig& rig) {
          EXPECT_EQ(write_voice_note(rig), VoiceNoteReply(text));
          EXPECT_FALSE(std::filesystem::exists(rig.data_dir() / "history.json"));
-       }},
+       },
+       nullptr},
       {"the own speech endpoint switched off: the audio is not posted to it",
        [&](RuntimeRig& rig, Settings& running) {
          running.byo.stt = true;
@@ -509,7 +512,7 @@ TEST(LiveSettings, ASavedChangeIsAppliedAsWrittenWhileItsFileCannotBeRead) {
          endpoint.answer_with({.body = R"({"text":"Sent away"})"});
        },
        [](Settings& saved) { saved.byo.stt = false; }, std::nullopt, true, {hook, applied}, text,
-       [&](RuntimeRig&) { EXPECT_EQ(endpoint.count(), 0); }},
+       [&](RuntimeRig&) { EXPECT_EQ(endpoint.count(), 0); }, nullptr},
       {"the own clean-up endpoint switched off: the text is not posted to it",
        [&](RuntimeRig& rig, Settings& running) {
          running.byo.cleanup = true;
@@ -518,25 +521,36 @@ TEST(LiveSettings, ASavedChangeIsAppliedAsWrittenWhileItsFileCannotBeRead) {
          endpoint.answer_with({.body = R"({"choices":[{"message":{"content":"Achievements, sent away."}}]})"});
        },
        [](Settings& saved) { saved.byo.cleanup = false; }, std::nullopt, true, {hook, applied}, text,
-       [&](RuntimeRig&) { EXPECT_EQ(endpoint.count(), 0); }},
+       [&](RuntimeRig&) { EXPECT_EQ(endpoint.count(), 0); }, nullptr},
       {"Urdu switched to English: the English dictation is taken",
        [](RuntimeRig&, Settings& running) { running.primary_language = Language::Urdu; },
        [](Settings& saved) { saved.primary_language = Language::English; }, std::nullopt, true, {hook, applied},
-       text, nullptr},
+       text, nullptr, nullptr},
       {"the hotkey moved: the old key is no longer the hotkey", as_is,
        [](Settings& saved) { saved.hotkey = {.vk = 0xA3, .vk2 = std::nullopt, .toggle = false}; }, std::nullopt,
        true, {hook, "settings: applied live (hotkey = Right Ctrl, bidi = true)"}, text,
        [](RuntimeRig&) {
          EXPECT_EQ(hotkey_state().vk.load(), 0xA3u);
          EXPECT_EQ(hotkey_state().vk2.load(), 0u);
-       }},
+       },
+       nullptr},
       {"custom words saved: they are used though settings.json cannot be read", as_is, nullptr,
        Dictionary{{Entry{.canonical = "Triumphs", .heard = {"achievements"}}}}, true,
-       {"settings: reload FAILED (read) — keeping the running configuration"}, "Triumphs", nullptr},
+       {"settings: reload FAILED (read) — keeping the running configuration"}, "Triumphs", nullptr, nullptr},
+      {"the own speech endpoint removed: the audio is not posted to it though settings.json cannot be read",
+       [&](RuntimeRig& rig, Settings& running) {
+         running.byo.stt = true;
+         own_endpoint(rig, STT_ENDPOINT_TARGET);
+         endpoint.answer_with({.body = R"({"text":"Sent away"})"});
+       },
+       nullptr, std::nullopt, true, {"settings: reload FAILED (read) — keeping the running configuration"}, text,
+       [&](RuntimeRig&) { EXPECT_EQ(endpoint.count(), 0); },
+       [](RuntimeRig& rig) { ASSERT_TRUE(credential_delete(rig.credentials, STT_ENDPOINT_TARGET)); }},
       {"dictionary.json damaged since the start: its read fails once, and the change is applied once",
        [](RuntimeRig& rig, Settings&) { testing::write_file_bytes(rig.data_dir() / DICTIONARY_FILE_NAME, "{"); },
        [](Settings& saved) { saved.theme = Theme::Dark; }, std::nullopt, false,
-       {"settings: custom words reload FAILED (parse) — keeping the running ones", hook, applied}, text, nullptr},
+       {"settings: custom words reload FAILED (parse) — keeping the running ones", hook, applied}, text, nullptr,
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -559,6 +573,7 @@ TEST(LiveSettings, ASavedChangeIsAppliedAsWrittenWhileItsFileCannotBeRead) {
     if (c.words) {
       ASSERT_TRUE(write_dictionary(rig.data_dir(), *c.words));
     }
+    if (c.stored) c.stored(rig);
     if (c.settings_held) {
       std::filesystem::rename(rig.data_dir() / "settings.json", rig.data_dir() / "saved");
       std::filesystem::create_directory(rig.data_dir() / "settings.json");
@@ -596,10 +611,13 @@ TEST(LiveSettings, AFailedReloadKeepsTheRunningConfigurationAndARestartIsOwedOnc
   testing::write_file_bytes(rig.data_dir() / "settings.json", "{");
   rig.post(MSG_SETTINGS_CHANGED);
   rig.loop->settle();
+  // The endpoints, stored outside settings.json, are taken again all the same.
   const std::vector<std::string> failed = rig.cycle_lines();
-  ASSERT_EQ(failed.size(), 1u);
+  ASSERT_EQ(failed.size(), 3u);
   EXPECT_TRUE(failed[0].starts_with("settings: reload FAILED (settings: parse ")) << failed[0];
   EXPECT_TRUE(failed[0].ends_with(") — keeping the running configuration")) << failed[0];
+  EXPECT_EQ(std::vector(failed.begin() + 1, failed.end()),
+            (std::vector<std::string>{"byo: cleanup endpoint cleared", "byo: routing now RulesOnly"}));
 
   // Only the model changes: the restart is owed by this save, not by the next one.
   Settings settings = RuntimeRig::test_settings();

@@ -17,8 +17,8 @@ let current = null;
 let stored = null;
 // Numbers each read as it is asked, each save as it lands and each record
 // told by the tray as it arrives; `storedTurn` is the number of the one
-// `stored` was taken from. A read answered after a later one was taken is
-// not taken: it could put back a value since changed.
+// `stored` was taken from. A read is not taken once one numbered after it
+// was: it could put back a value since changed.
 let turns = 0;
 let storedTurn = 0;
 // The changes made in this window and not on disk yet, by key path

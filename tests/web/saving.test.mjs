@@ -1,12 +1,17 @@
 // What the settings page saves: every key of a saved record is as stored or a
 // change the user made and sees, however the load's reads stopped or came
 // late; a save made at once that fails says so and shows what is stored; a
-// restart the page starts saves what waits for Save first.
+// restart the page starts saves what waits for Save first. A save puts its
+// changes on the newest record the page knows, a tray change among them; a
+// restart waits for every save on its way; the interface language the window
+// shows is the one a save leaves on disk.
 import { afterEach, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { FIRST_RUN_SETTINGS, Host, PASS, SETTINGS_VIEW, failingCall, holdAnswer, substitute, until } from './lib/host.mjs';
+import {
+  FIRST_RUN_SETTINGS, Host, PASS, SETTINGS_VIEW, failingCall, holdAnswer, substitute, until
+} from './lib/host.mjs';
 import { section } from './lib/cards.mjs';
 
 let host;
@@ -204,8 +209,11 @@ const cases = [
   },
 ];
 
-test('every key a save writes is as stored or a change the user made and sees', async (t) => {
-  for (const c of cases) {
+// Each case on a host of its own over its stored record and a history: the
+// case acts on the page and answers what it changed, and the file holds the
+// stored record with those changes.
+async function runCases(t, table) {
+  for (const c of table) {
     await t.test(c.name, async () => {
       const stored = c.stored ?? STORED;
       host = await Host.start(stored, { files: { 'history.json': HISTORY } });
@@ -222,4 +230,140 @@ test('every key a save writes is as stored or a change the user made and sees', 
       }
     });
   }
-});
+}
+
+test('every key a save writes is as stored or a change the user made and sees', (t) => runCases(t, cases));
+
+// A save that `start` begins, its read of the record held until the page has
+// taken the record the tray saved at the input lines `tray` (`taken` tells it
+// has); `landed` tells the save has landed.
+function trayWhileSaveReads({ start, tray, taken, landed, changed }) {
+  return async (page) => {
+    await page.evaluate(() => window.__holdNextAnswer('get_settings'));
+    await start(page);
+    await page.waitForFunction(() => window.__releaseAnswer);
+    for (const line of tray) host.send(line);
+    await page.waitForFunction(taken);
+    await page.evaluate(() => window.__releaseAnswer());
+    await until(landed);
+    return changed;
+  };
+}
+
+const trayCases = [
+  {
+    name: 'History switched off in the tray while Save reads the record',
+    start: async (page) => {
+      await page.select('#pill-shows', 'both');
+      await page.click('#save');
+    },
+    tray: ['answer yes', 'tray history:enabled'],
+    taken: () => !document.getElementById('h-enabled').checked,
+    landed: () => host.settings().pill.shows === 'both',
+    changed: { pill: { ...STORED.pill, shows: 'both' }, history_enabled: false },
+  },
+  {
+    name: 'toggle mode turned on in the tray while a theme change reads the record',
+    stored: { ...STORED, hotkey: { ...STORED.hotkey, toggle: false } },
+    start: (page) => page.select('#theme', 'light'),
+    tray: ['tray mode:toggle'],
+    taken: () => document.getElementById('hk-toggle').checked,
+    landed: () => host.settings().theme === 'light',
+    changed: { theme: 'light', hotkey: { ...STORED.hotkey, toggle: true } },
+  },
+].map((c) => ({ name: c.name, stored: c.stored, open: { prepare: (p) => holdAnswer(p) }, act: trayWhileSaveReads(c) }));
+
+test('a save puts its changes on the newest record the page knows, a tray change made while it read',
+  (t) => runCases(t, trayCases));
+
+// Saving `changed`, which `start` begins, held at the answer to `holds` while
+// a model choice is answered with a restart; then the answer goes on. The
+// restart comes after the save, on the file the window shows.
+function restartWhileSaving({ holds, start, changed }) {
+  return async (page) => {
+    await page.evaluate((command) => window.__holdNextAnswer(command), holds);
+    await start(page);
+    await page.waitForFunction(() => window.__releaseAnswer);
+    const from = host.lines.length;
+    await section(page, 'model');
+    await page.$eval('#use-auto', (button) => button.click());
+    // The model card says it restarts (in the language on screen).
+    await page.waitForFunction(() => document.getElementById('mm-status').classList.contains('ok'));
+    await page.evaluate(() => window.__releaseAnswer());
+    await host.line((line) => line === 'restart', from);
+    const calls = host.calls(from);
+    const saved = calls.lastIndexOf('save_settings');
+    assert.ok(saved >= 0 && saved < calls.indexOf('restart_app'), calls.join());
+    return changed;
+  };
+}
+
+const restartCases = [
+  {
+    name: 'Save clicked, its read still answered',
+    holds: 'get_settings',
+    start: async (page) => {
+      await page.select('#pill-shows', 'both');
+      await page.click('#save');
+    },
+    changed: { pill: { ...STORED.pill, shows: 'both' } },
+  },
+  {
+    name: 'the theme chosen, its read still answered',
+    holds: 'get_settings',
+    start: (page) => page.select('#theme', 'light'),
+    changed: { theme: 'light' },
+  },
+  {
+    name: 'the interface language chosen, the page still being written again',
+    holds: 'get_history',
+    start: (page) => page.select('#ui-language', 'fr'),
+    changed: { ui_language: 'fr' },
+  },
+].map((c) => ({
+  name: c.name,
+  open: {
+    prepare: async (p) => {
+      await substitute(p, { use_auto_model: RESTART });
+      await holdAnswer(p);
+    },
+  },
+  act: restartWhileSaving(c),
+}));
+
+test('a restart the page starts waits for every save on its way', (t) => runCases(t, restartCases));
+
+// Then an edit and Save: the language the window shows is written with it.
+async function saveShowsLanguage(page) {
+  const changed = await saveOneEdit(page);
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'fr');
+  return { ...changed, ui_language: 'fr' };
+}
+
+const languageCases = [
+  {
+    name: 'its own save failing',
+    open: { prepare: (p) => substitute(p, { save_settings: failingCall(1, IN_USE) }) },
+    act: async (page) => {
+      await page.select('#ui-language', 'fr');
+      await page.waitForFunction(() => document.getElementById('status').classList.contains('warn'));
+      assert.equal(host.settings().ui_language, 'en');
+      return saveShowsLanguage(page);
+    },
+  },
+  {
+    name: 'chosen before the record was read',
+    open: { prepare: (p) => holdAnswer(p, 'get_settings'), ready: false },
+    act: async (page) => {
+      await page.waitForFunction(() => window.__releaseAnswer);
+      await page.select('#ui-language', 'fr');
+      // The switch has ended once the page is in French: with no record, it draws nothing more.
+      await page.waitForFunction(() => document.documentElement.lang === 'fr');
+      await page.evaluate(() => window.__releaseAnswer());
+      await page.waitForFunction(() => document.getElementById('meta').textContent.includes('settings.json'));
+      return saveShowsLanguage(page);
+    },
+  },
+];
+
+test('after a save the file holds the interface language the window shows', (t) => runCases(t, languageCases));

@@ -2,7 +2,7 @@
 // menu and the choice saved on its own; app.js writes the page's texts again.
 
 import { $, t, el, bdi, fill } from './common.js';
-import { current, showStatus, holdAtOnce, saveAtOnce } from './state.js';
+import { current, showStatus, change, holdAtOnce, saveAtOnce, expectSave } from './state.js';
 
 // The page's calls, handed in by app.js when it wires the globe:
 // `rerenderForLanguage` (every text the script wrote, written again) and
@@ -33,26 +33,32 @@ function renderLanguageControls() {
 let latestSwitch = 0;
 // The last switch chosen, until it has ended. A switch saves only once the
 // one before it has ended, so the saves reach the program in the order they
-// were chosen and the latest choice is the one left on disk.
+// were chosen and the latest choice is the one left on disk. A restart waits
+// for every switch, as for any save on its way.
 let lastSwitch = Promise.resolve();
 
 function setUiLanguage(code) {
   const turn = ++latestSwitch;
   const before = lastSwitch;
-  lastSwitch = switchTo(code || '', () => turn === latestSwitch, before);
+  lastSwitch = expectSave(switchTo(code || '', () => turn === latestSwitch, before));
 }
 
 async function switchTo(value, isLatest, before) {
-  holdAtOnce({ ui_language: value });
+  // Chosen before the record is read, the language has no record to be saved
+  // into: it waits for Save, and the record read shows it.
+  const savedAlone = Boolean(current);
+  if (savedAlone) holdAtOnce({ ui_language: value });
+  else change('ui_language', value);
   // The language layer shows only the latest language asked of it.
   await I18N.use(value);
   if (isLatest()) await peers.rerenderForLanguage();
   // Even a switch whose turn has passed ends only after the one before it, so
   // that the next switch, waiting on it, waits on every switch before.
   await before;
-  if (!isLatest() || !current) return;
+  if (!isLatest() || !savedAlone) return;
   try {
-    await saveAtOnce({ ui_language: value }, { alone: true });
+    // The window keeps the language when its save fails: the next save writes it.
+    await saveAtOnce({ ui_language: value }, { alone: true, kept: true });
   } catch (err) {
     if (isLatest()) showStatus(fill(t('globe.save_failed', 'The language changed, but it could not be saved: {err}'), { err: bdi(err) }), 'warn');
   }

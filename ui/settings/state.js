@@ -12,13 +12,14 @@ import { $, invoke, t, el, MB, ltrRun, bdi, fill, setStatus } from './common.js'
 // window on it. Nothing writes it but the functions below, so no render and
 // no late read can put a value into a saved record.
 let current = null;
-// The record as the page last knew it on disk: read, saved by this page, or
-// told by the tray.
+// The newest record the page knows on disk: read, saved by this page, or
+// told by the tray. Every save puts its changes on it.
 let stored = null;
-// Counts what `stored` is taken from: each read asked, each save landed and
-// each record told by the tray. A read answered after a later one of these
-// was asked or happened is not taken (it could put back a value since
-// changed), unless the page knows no record yet.
+// Numbers each read as it is asked, each save as it lands and each record
+// told by the tray as it arrives; `storedTurn` is the number of the one
+// `stored` was taken from. A read is not taken once one numbered after it
+// was: it could put back a value since changed.
+let turns = 0;
 let storedTurn = 0;
 // The changes made in this window and not on disk yet, by key path
 // ("hotkey.vk"): each either waits for Save or is being saved on its own
@@ -28,6 +29,9 @@ const changes = new Map();
 let unsaved = false;
 // Every save in turn, so that each reads the record the one before it left.
 let saving = Promise.resolve();
+// Work that saves once it is done, beside the saves in turn (a switch of the
+// interface language writing the page again): a restart waits for it too.
+const savesComing = new Set();
 // The custom words Save writes with the record, handed in by app.js (null
 // unless they were read).
 let customWords = () => null;
@@ -130,31 +134,60 @@ function settle(entries) {
   showRecord();
 }
 
+// Changes whose own save failed, kept on screen to wait for Save instead; one
+// changed again meanwhile stays as it is.
+function leaveForSave(entries) {
+  for (const [path, entry] of entries) if (changes.get(path) === entry) entry.atOnce = false;
+  markDirty();
+}
+
 function inTurn(run) {
   const turn = saving.then(run);
   saving = turn.catch(() => {});
   return turn;
 }
 
-// Reads the stored settings afresh; they are then what the page knows is on disk.
-async function readSettings() {
-  const asked = ++storedTurn;
-  const settings = await invoke('get_settings');
-  if (asked === storedTurn || !stored) takeStored(settings);
-  return settings;
+// Counts `work` among the saves on their way until it has ended.
+function expectSave(work) {
+  savesComing.add(work);
+  const ended = () => savesComing.delete(work);
+  work.then(ended, ended);
+  return work;
 }
 
-function takeStored(settings) {
+// Resolves once no save is on its way: each one waited for can let another
+// start, so it waits until a look finds none.
+async function savesLanded() {
+  for (;;) {
+    const last = saving;
+    await Promise.allSettled([last, ...savesComing]);
+    if (last === saving && savesComing.size === 0) return;
+  }
+}
+
+// Reads the stored settings afresh and answers the newest record the page
+// knows: the read, or what was taken since it was asked.
+async function readSettings() {
+  const asked = ++turns;
+  const settings = await invoke('get_settings');
+  if (asked > storedTurn) takeStored(settings, asked);
+  return stored;
+}
+
+function takeStored(settings, turn = ++turns) {
   stored = structuredClone(settings);
+  storedTurn = turn;
   showRecord();
 }
 
-// Saves the record as stored now with `entries` put on it.
+// Saves the newest record the page knows, once read afresh, with `entries`
+// put on it: a record the tray told while the read was answered is newer
+// than the read.
 async function saveWith(entries) {
-  const record = withChanges(await readSettings(), entries);
+  await readSettings();
+  const record = withChanges(stored, entries);
   const outcome = await invoke('save_settings', { settings: record });
-  storedTurn += 1;
-  stored = record;
+  takeStored(record);
   return outcome;
 }
 
@@ -163,10 +196,21 @@ const waitingForSave = () => [...changes].filter(([, entry]) => !entry.atOnce);
 // Saves changes now, with the record on screen: what waits for Save goes
 // with them and still waits, unless they are saved `alone`. When the save
 // fails they go back to what is stored, here and (by the caller) on screen,
-// and the promise rejects with the error.
-function saveAtOnce(values, { alone = false } = {}) {
+// or, when they are `kept`, stay on screen and wait for Save; the promise
+// rejects with the error.
+function saveAtOnce(values, { alone = false, kept = false } = {}) {
   const entries = holdAtOnce(values);
-  return inTurn(() => saveWith([...(alone ? [] : waitingForSave()), ...entries])).finally(() => settle(entries));
+  return inTurn(() => saveWith([...(alone ? [] : waitingForSave()), ...entries])).then(
+    (outcome) => {
+      settle(entries);
+      return outcome;
+    },
+    (err) => {
+      if (kept) leaveForSave(entries);
+      else settle(entries);
+      throw err;
+    },
+  );
 }
 
 // Saves what waits for Save: the custom words, then the record with the
@@ -190,9 +234,11 @@ function savePending() {
   });
 }
 
-// Restarts the program once what waits for Save is saved; when that save
-// fails it says so, does not restart, and answers false.
+// Restarts the program once every save on its way has landed and what waits
+// for Save is saved, so that it starts on the file the window shows; when
+// that save fails it says so, does not restart, and answers false.
 async function restartApp() {
+  await savesLanded();
   if (unsaved) {
     try {
       await savePending();
@@ -226,7 +272,6 @@ function takeSavedElsewhere(settings) {
   for (const [path, entry] of changes) {
     if (!entry.atOnce && !sameValue(valueAt(settings, path), valueAt(stored, path))) changes.delete(path);
   }
-  storedTurn += 1;
   takeStored(settings);
   return true;
 }
@@ -302,6 +347,6 @@ const blocksOf = (id) => [...document.querySelectorAll('.dlprog')].filter((block
 
 export {
   current, appInfo, downloads, vkLabel, hotkeyText, markDirty, showStatus, tellSaveFailed, change, holdAtOnce,
-  saveAtOnce, savePending, restartApp, readSettings, readFacts, readRecordAndFacts, takeSavedElsewhere, wireSaving,
-  refreshStatusLine, wireStatusLine, progressText, paintBlock, progressBlock, blocksOf
+  saveAtOnce, expectSave, savePending, restartApp, readSettings, readFacts, readRecordAndFacts, takeSavedElsewhere,
+  wireSaving, refreshStatusLine, wireStatusLine, progressText, paintBlock, progressBlock, blocksOf
 };

@@ -226,14 +226,22 @@ export function failingCall(nth, error) {
   };
 }
 
-// Holds the native side's answer to the first call of `command` in the page
-// until `window.__releaseAnswer()`; calls made after it go on being posted and
-// answered.
-export const holdAnswer = (page, command) => page.evaluateOnNewDocument((held) => {
+// Holds the native side's answer to one call in the page until
+// `window.__releaseAnswer()`: the first call of `command`, or, without one,
+// the next call of the command the test names later with
+// `window.__holdNextAnswer(command)`. Calls made after it go on being posted
+// and answered.
+export const holdAnswer = (page, command = null) => page.evaluateOnNewDocument((first) => {
   const post = window.fetch;
+  let next = first;
+  window.__holdNextAnswer = (named) => {
+    next = named;
+  };
   window.fetch = async (target, init) => {
+    const held = next !== null && String(target).endsWith('/__sprelo/call') && JSON.parse(init.body).cmd === next;
+    if (held) next = null;
     const response = await post(target, init);
-    if (window.__releaseAnswer || !String(target).endsWith('/__sprelo/call') || JSON.parse(init.body).cmd !== held) return response;
+    if (!held) return response;
     const body = await response.text();
     const released = new Promise((resolve) => { window.__releaseAnswer = resolve; });
     const stream = new ReadableStream({

@@ -65,14 +65,15 @@ function recordAnswers(page) {
 }
 
 // Clicks a panel button and waits for its status line to say something other
-// than the passing word ("Saving…", "Asking the endpoint…").
+// than the passing word ("Saving…", "Asking the endpoint…"). The line is
+// emptied first, so that an answer worded like the one before is seen too.
 async function press(page, id, button) {
-  const before = await page.$eval(`#${id}-status`, (e) => e.textContent);
+  await page.$eval(`#${id}-status`, (e) => { e.textContent = ''; });
   await page.click(`#${id}-${button}`);
-  await page.waitForFunction((i, b) => {
+  await page.waitForFunction((i) => {
     const text = document.getElementById(`${i}-status`).textContent;
-    return text !== b && !text.endsWith('…');
-  }, {}, id, before);
+    return text !== '' && !text.endsWith('…');
+  }, {}, id);
   return page.$eval(`#${id}-status`, (e) => ({ text: e.textContent, kind: e.classList.contains('ok') ? 'ok' : e.classList.contains('warn') ? 'warn' : '' }));
 }
 

@@ -179,37 +179,67 @@ const PANELS = [
   { id: 'stt', get: 'get_byo_stt', save: 'save_byo_stt', section: 'model', show: (p) => p.select('#stt-mode', 'byo') },
 ];
 
-test('a stored endpoint read late fills only the fields the user has not typed in', async () => {
-  for (const panel of PANELS) {
-    const elsewhereUrl = `http://127.0.0.1:${elsewhere.address().port}`;
-    const first = await open();
-    await first.evaluate((command, url) => window.sprelo.invoke(command, {
-      baseUrl: url, model: 'stored-model', key: 'sk-old-secret', clearKey: false,
-    }), panel.save, elsewhereUrl);
-    await first.close();
+// The panel's three fields as they stand.
+const fields = (page, id) => page.evaluate((i) => ['url', 'model', 'key'].map((f) => document.getElementById(`${i}-${f}`).value), id);
 
-    const page = await host.open({ prepare: (p) => holdAnswer(p, panel.get), ready: false });
-    page.on('dialog', (dialog) => dialog.accept());
-    // The stored endpoint has been read; its answer is on its way.
-    await page.waitForFunction(() => window.__releaseAnswer);
-    await section(page, panel.section);
-    await panel.show(page);
-    await page.type(`#${panel.id}-url`, `http://127.0.0.1:${port}`);
-    await page.type(`#${panel.id}-key`, 'sk-typed');
+test('a stored endpoint read late fills only the fields the user has not typed in', async (t) => {
+  const ours = `http://127.0.0.1:${port}`;
+  const release = async (page) => {
     await page.evaluate(() => window.__releaseAnswer());
     await statusLineShown(page);
-    assert.deepEqual(await page.evaluate((i) => ['url', 'model', 'key'].map((f) => document.getElementById(`${i}-${f}`).value), panel.id),
-      [`http://127.0.0.1:${port}`, 'stored-model', 'sk-typed'], panel.id);
+  };
+  const saved = { text: 'Saved to Windows Credential Manager', kind: 'ok' };
+  const cases = [
+    {
+      name: 'the read answers while the user types',
+      act: async (page, id) => {
+        await page.type(`#${id}-url`, ours);
+        await page.type(`#${id}-key`, 'sk-typed');
+        await release(page);
+        assert.deepEqual(await fields(page, id), [ours, 'stored-model', 'sk-typed']);
+        assert.deepEqual(await press(page, id, 'save'), saved);
+      },
+      model: 'stored-model',
+    },
+    {
+      name: 'the read answers after a save',
+      act: async (page, id) => {
+        await fill(page, id, ours, 'typed-model', 'sk-typed');
+        assert.deepEqual(await press(page, id, 'save'), saved);
+        await release(page);
+        assert.deepEqual(await fields(page, id), [ours, 'typed-model', '']);
+        assert.match((await panelState(page, id)).keynote, /^A key is stored/);
+      },
+      model: 'typed-model',
+    },
+  ];
+  for (const c of cases) {
+    for (const panel of PANELS) {
+      await t.test(`${c.name} (${panel.id})`, async () => {
+        const first = await open();
+        await first.evaluate((command, url) => window.sprelo.invoke(command, {
+          baseUrl: url, model: 'stored-model', key: 'sk-old-secret', clearKey: false,
+        }), panel.save, `http://127.0.0.1:${elsewhere.address().port}`);
+        await first.close();
 
-    assert.deepEqual(await press(page, panel.id, 'save'), { text: 'Saved to Windows Credential Manager', kind: 'ok' }, panel.id);
-    assert.deepEqual(await page.evaluate((command) => window.sprelo.invoke(command), panel.get), {
-      base_url: `http://127.0.0.1:${port}`, model: 'stored-model', has_key: true, external: false, configured: true, key_not_kept: false,
-    }, panel.id);
-    await press(page, panel.id, 'test');
-    assert.equal(authorizations.at(-1), '/v1/models Bearer sk-typed', panel.id);
-    await press(page, panel.id, 'clear');
-    assert.deepEqual(page.problems, [], panel.id);
-    await page.close();
+        const page = await host.open({ prepare: (p) => holdAnswer(p, panel.get), ready: false });
+        page.on('dialog', (dialog) => dialog.accept());
+        // The stored endpoint has been read; its answer is on its way.
+        await page.waitForFunction(() => window.__releaseAnswer);
+        await section(page, panel.section);
+        await panel.show(page);
+        await c.act(page, panel.id);
+
+        assert.deepEqual(await page.evaluate((command) => window.sprelo.invoke(command), panel.get), {
+          base_url: ours, model: c.model, has_key: true, external: false, configured: true, key_not_kept: false,
+        });
+        await press(page, panel.id, 'test');
+        assert.equal(authorizations.at(-1), '/v1/models Bearer sk-typed');
+        await press(page, panel.id, 'clear');
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+    }
   }
 });
 

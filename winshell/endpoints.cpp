@@ -38,7 +38,8 @@ std::string endpoint_view_json(const EndpointView& view) {
                       {"model", view.model},
                       {"has_key", view.has_key},
                       {"external", view.external},
-                      {"configured", view.configured}});
+                      {"configured", view.configured},
+                      {"key_not_kept", view.key_not_kept}});
 }
 
 std::string endpoint_test_result_json(const EndpointTestResult& result) {
@@ -78,10 +79,18 @@ std::expected<EndpointView, std::string> store_endpoint(CredentialStore& store, 
   }
 
   auto stored = credential_read(store, target);
+  bool key_not_kept = false;
   if (new_key) {
     record.key = std::string(key);
-  } else if (!clear_key && stored) {
-    record.key = std::move(stored->key);
+  } else if (!clear_key && stored && stored->key) {
+    // A key goes only to the origin it was given for: kept for another
+    // scheme, host or port, it would hand one service's secret to whatever
+    // answers there.
+    if (same_origin(stored->base_url, record.base_url)) {
+      record.key = std::move(stored->key);
+    } else {
+      key_not_kept = true;
+    }
   }
   // Said here on every system, rather than as Windows's bare "error 87".
   if (encoded_endpoint_record_size(record) > CREDENTIAL_BLOB_LIMIT) {
@@ -94,7 +103,9 @@ std::expected<EndpointView, std::string> store_endpoint(CredentialStore& store, 
     return std::unexpected(refused_text(written.error()));
   }
   post_to_runtime(MSG_SETTINGS_CHANGED);
-  return load_endpoint_view(store, target);
+  EndpointView view = load_endpoint_view(store, target);
+  view.key_not_kept = key_not_kept;
+  return view;
 }
 
 std::expected<EndpointView, std::string> delete_endpoint(CredentialStore& store, std::string_view target) {

@@ -24,6 +24,9 @@ struct EndpointView {
   bool has_key = false;     // a key is stored
   bool external = false;    // the normalised base URL is not a loopback URL
   bool configured = false;  // a record is stored
+  // Only in the answer of a save: the key stored before was left out, as it
+  // was stored for another address.
+  bool key_not_kept = false;
 
   bool operator==(const EndpointView&) const = default;
 };
@@ -39,7 +42,7 @@ struct EndpointTestResult {
 };
 
 // Compact JSON with the members in the order above:
-// {"base_url":…,"model":…,"has_key":…,"external":…,"configured":…} and
+// {"base_url":…,"model":…,"has_key":…,"external":…,"configured":…,"key_not_kept":…} and
 // {"ok":…,"code":…,"message":…}.
 std::string endpoint_view_json(const EndpointView& view);
 std::string endpoint_test_result_json(const EndpointTestResult& result);
@@ -49,15 +52,17 @@ EndpointView load_endpoint_view(CredentialStore& store, std::string_view target)
 
 // Stores {normalised base URL, trimmed model, key} under the target and gives
 // its new view. The key: none when `clear_key`; else `key` as typed when it is
-// not blank; else the key stored now, if any. Fails with "an endpoint needs a
-// URL", "the address must start with http:// or https://", "the address
-// cannot hold a user name or password", "the address needs a host name", "an
-// endpoint needs a model name", "an endpoint cannot contain control
-// characters" (U+0000..U+001F or U+007F in the URL, the model or a new key) or
-// a text saying that the record is longer than CREDENTIAL_BLOB_LIMIT, with
-// nothing written, or with the "credentials.refused" text and the store's
-// error code (the earlier record stays). A success posts MSG_SETTINGS_CHANGED to the runtime
-// when its window exists.
+// not blank; else the key stored now, if any, when the stored URL has the
+// same origin (same_origin) as the new one; else none, and the view says
+// key_not_kept. Fails with "an endpoint needs a URL", "the address must start
+// with http:// or https://", "the address cannot hold a user name or
+// password", "the address needs a host name", "an endpoint needs a model
+// name", "an endpoint cannot contain control characters" (U+0000..U+001F or
+// U+007F in the URL, the model or a new key) or a text saying that the record
+// is longer than CREDENTIAL_BLOB_LIMIT, with nothing written, or with the
+// "credentials.refused" text and the store's error code (the earlier record
+// stays). A success posts MSG_SETTINGS_CHANGED to the runtime when its window
+// exists.
 std::expected<EndpointView, std::string> store_endpoint(CredentialStore& store, std::string_view target,
                                                         std::string_view base_url, std::string_view model,
                                                         std::string_view key, bool clear_key);

@@ -336,6 +336,12 @@ bool is_http_url(std::string_view url) {
   return starts_with("http://") || starts_with("https://");
 }
 
+bool same_origin(std::string_view a, std::string_view b) {
+  const auto first = read_address(a, nullptr);
+  const auto second = read_address(b, nullptr);
+  return first && second && first->same_origin(*second);
+}
+
 std::optional<std::string_view> HttpHead::header(std::string_view name) const {
   for (const auto& header : headers) {
     if (equals_ignoring_ascii_case(header.name, name)) return header.value;

@@ -30,6 +30,13 @@ enum class HttpMethod : std::uint8_t { Get, Post };
 // and send a key meant for https in clear text.
 bool is_http_url(std::string_view url);
 
+// True when libcurl reads both URLs and they name the same origin, the way
+// the client judges a redirect: the scheme and the host alike in any ASCII
+// case, and the same port, a URL naming none standing for its scheme's own
+// (80 for http, 443 for https). Paths play no part; a URL libcurl cannot read
+// shares no origin.
+bool same_origin(std::string_view a, std::string_view b);
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
   std::string url{};  // is_http_url; any other is refused before a connection

@@ -5,31 +5,47 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { Host, SETTINGS_VIEW, statusLineShown } from './lib/host.mjs';
+import { Host, SETTINGS_VIEW, holdAnswer, statusLineShown } from './lib/host.mjs';
 import { section, shoot } from './lib/cards.mjs';
 
 const KEY = 'sk-loopback-secret-7731';
 let host;
 let server;
 let port;
+// A second service, for the address a stored endpoint had before.
+let elsewhere;
 let answer = { status: 200, headers: {} };
 const authorizations = [];
+const heardElsewhere = [];
 
-before(async () => {
-  server = http.createServer((request, response) => {
-    authorizations.push(`${request.url} ${request.headers.authorization ?? ''}`);
+// A loopback server giving `answer` to every request and noting each one's
+// path and key header in `heard`.
+async function serve(heard) {
+  const service = http.createServer((request, response) => {
+    heard.push(`${request.url} ${request.headers.authorization ?? ''}`);
     response.writeHead(answer.status, { 'Content-Type': 'application/json', ...answer.headers });
     response.end(JSON.stringify({ object: 'list', data: [{ id: 'qwen3:1.7b', object: 'model' }] }));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => service.listen(0, '127.0.0.1', resolve));
+  return service;
+}
+
+async function stop(service) {
+  service.closeAllConnections();
+  await new Promise((resolve) => service.close(resolve));
+}
+
+before(async () => {
+  server = await serve(authorizations);
   port = server.address().port;
+  elsewhere = await serve(heardElsewhere);
   host = await Host.start(SETTINGS_VIEW);
 });
 
 after(async () => {
   await host.close();
-  server.closeAllConnections();
-  await new Promise((resolve) => server.close(resolve));
+  await stop(server);
+  await stop(elsewhere);
 });
 
 // The settings page once its load has ended.
@@ -49,14 +65,15 @@ function recordAnswers(page) {
 }
 
 // Clicks a panel button and waits for its status line to say something other
-// than the passing word ("Saving…", "Asking the endpoint…").
+// than the passing word ("Saving…", "Asking the endpoint…"). The line is
+// emptied first, so that an answer worded like the one before is seen too.
 async function press(page, id, button) {
-  const before = await page.$eval(`#${id}-status`, (e) => e.textContent);
+  await page.$eval(`#${id}-status`, (e) => { e.textContent = ''; });
   await page.click(`#${id}-${button}`);
-  await page.waitForFunction((i, b) => {
+  await page.waitForFunction((i) => {
     const text = document.getElementById(`${i}-status`).textContent;
-    return text !== b && !text.endsWith('…');
-  }, {}, id, before);
+    return text !== '' && !text.endsWith('…');
+  }, {}, id);
   return page.$eval(`#${id}-status`, (e) => ({ text: e.textContent, kind: e.classList.contains('ok') ? 'ok' : e.classList.contains('warn') ? 'warn' : '' }));
 }
 
@@ -153,6 +170,107 @@ test('an endpoint off this machine is announced once stored, and at load', async
     await press(again, row.id, 'clear');
     assert.equal((await panelState(again, row.id)).warning, null);
     await again.close();
+  }
+});
+
+// The two panels, each with the section that holds it and how it is shown.
+const PANELS = [
+  { id: 'byo', get: 'get_byo', save: 'save_byo', section: 'cleanup', show: (p) => p.select('#cleanup-level', 'byo') },
+  { id: 'stt', get: 'get_byo_stt', save: 'save_byo_stt', section: 'model', show: (p) => p.select('#stt-mode', 'byo') },
+];
+
+// The panel's three fields as they stand.
+const fields = (page, id) => page.evaluate((i) => ['url', 'model', 'key'].map((f) => document.getElementById(`${i}-${f}`).value), id);
+
+test('a stored endpoint read late fills only the fields the user has not typed in', async (t) => {
+  const ours = `http://127.0.0.1:${port}`;
+  const release = async (page) => {
+    await page.evaluate(() => window.__releaseAnswer());
+    await statusLineShown(page);
+  };
+  const saved = { text: 'Saved to Windows Credential Manager', kind: 'ok' };
+  const cases = [
+    {
+      name: 'the read answers while the user types',
+      act: async (page, id) => {
+        await page.type(`#${id}-url`, ours);
+        await page.type(`#${id}-key`, 'sk-typed');
+        await release(page);
+        assert.deepEqual(await fields(page, id), [ours, 'stored-model', 'sk-typed']);
+        assert.deepEqual(await press(page, id, 'save'), saved);
+      },
+      model: 'stored-model',
+    },
+    {
+      name: 'the read answers after a save',
+      act: async (page, id) => {
+        await fill(page, id, ours, 'typed-model', 'sk-typed');
+        assert.deepEqual(await press(page, id, 'save'), saved);
+        await release(page);
+        assert.deepEqual(await fields(page, id), [ours, 'typed-model', '']);
+        assert.match((await panelState(page, id)).keynote, /^A key is stored/);
+      },
+      model: 'typed-model',
+    },
+  ];
+  for (const c of cases) {
+    for (const panel of PANELS) {
+      await t.test(`${c.name} (${panel.id})`, async () => {
+        const first = await open();
+        await first.evaluate((command, url) => window.sprelo.invoke(command, {
+          baseUrl: url, model: 'stored-model', key: 'sk-old-secret', clearKey: false,
+        }), panel.save, `http://127.0.0.1:${elsewhere.address().port}`);
+        await first.close();
+
+        const page = await host.open({ prepare: (p) => holdAnswer(p, panel.get), ready: false });
+        page.on('dialog', (dialog) => dialog.accept());
+        // The stored endpoint has been read; its answer is on its way.
+        await page.waitForFunction(() => window.__releaseAnswer);
+        await section(page, panel.section);
+        await panel.show(page);
+        await c.act(page, panel.id);
+
+        assert.deepEqual(await page.evaluate((command) => window.sprelo.invoke(command), panel.get), {
+          base_url: ours, model: c.model, has_key: true, external: false, configured: true, key_not_kept: false,
+        });
+        await press(page, panel.id, 'test');
+        assert.equal(authorizations.at(-1), '/v1/models Bearer sk-typed');
+        await press(page, panel.id, 'clear');
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+    }
+  }
+});
+
+test('a blank key field keeps the stored key only for the address it was stored for', async () => {
+  for (const panel of PANELS) {
+    const page = await open();
+    page.on('dialog', (dialog) => dialog.accept());
+    await section(page, panel.section);
+    await panel.show(page);
+    await fill(page, panel.id, `http://127.0.0.1:${elsewhere.address().port}`, 'qwen3:1.7b', 'sk-old-secret');
+    await press(page, panel.id, 'save');
+
+    // A new address typed over the stored one, the key field left blank.
+    await fill(page, panel.id, `http://127.0.0.1:${port}`, 'qwen3:1.7b', '');
+    assert.deepEqual(await press(page, panel.id, 'save'), {
+      text: 'Saved to Windows Credential Manager. The stored key was not kept, because it was stored for another address.',
+      kind: 'warn',
+    }, panel.id);
+    assert.deepEqual(await panelState(page, panel.id), {
+      url: `http://127.0.0.1:${port}`,
+      key: '',
+      keynote: 'No key stored. The earlier key was not kept for the new address; type a key if this endpoint needs one.',
+      warning: null,
+    }, panel.id);
+    const heardBefore = heardElsewhere.length;
+    await press(page, panel.id, 'test');
+    assert.equal(authorizations.at(-1), '/v1/models ', `${panel.id}: no key goes to the new address`);
+    assert.equal(heardElsewhere.length, heardBefore);
+    await press(page, panel.id, 'clear');
+    assert.deepEqual(page.problems, [], panel.id);
+    await page.close();
   }
 });
 

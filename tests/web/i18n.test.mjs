@@ -30,7 +30,7 @@ test('every language file holds the English keys, its plural forms and the same 
   const counted = Object.keys(english).filter((key) => key.endsWith('.one')).map((key) => key.slice(0, -4))
     .filter((base) => `${base}.other` in english);
   assert.deepEqual(counted, ['fr.lang_note.multi']);
-  const expectedCounts = { en: 311, qps: 311, es: 312, fr: 312, ar: 315 };
+  const expectedCounts = { en: 313, qps: 313, es: 314, fr: 314, ar: 317 };
   for (const code of CODES) {
     const file = table(code);
     const expected = new Set(Object.keys(english).filter((key) => !counted.some((base) => key.startsWith(`${base}.`))));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <format>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,8 @@ TEST_F(EndpointCommands, SavingNormalisesTheUrlTrimsTheModelAndShowsNoKey) {
                                  .external = false,
                                  .configured = true}));
   EXPECT_EQ(endpoint_view_json(*view),
-            R"({"base_url":"http://127.0.0.1:8080","model":"llama 3","has_key":true,"external":false,"configured":true})");
+            R"({"base_url":"http://127.0.0.1:8080","model":"llama 3","has_key":true,"external":false,"configured":true,)"
+            R"("key_not_kept":false})");
   EXPECT_TRUE(credential_read(store, CLEANUP_ENDPOINT_TARGET) ==
               (EndpointRecord{.base_url = "http://127.0.0.1:8080", .model = "llama 3", .key = "sk-secret"}));
   EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET), *view);
@@ -77,6 +79,61 @@ TEST_F(EndpointCommands, TheKeyIsKeptReplacedOrCleared) {
   EXPECT_FALSE(stored_key().has_value()) << "clearing wins over a new key";
   EXPECT_FALSE(cleared->has_key);
   EXPECT_TRUE(cleared->external);
+}
+
+// A key is given for one service: a blank key field keeps it only while the
+// address names the same scheme, host and port.
+TEST_F(EndpointCommands, ABlankKeyKeepsTheStoredKeyOnlyForTheSameOrigin) {
+  const struct {
+    std::string_view stored_url;
+    std::string_view new_url;
+    bool kept;
+  } cases[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/v1/", true},
+      {"https://api.example.com/openai", "https://api.example.com/other", true},
+      {"https://api.example.com", "HTTPS://API.Example.COM", true},
+      {"http://api.example.com", "http://api.example.com:80", true},
+      {"https://api.example.com:443", "https://api.example.com", true},
+      {"http://h:", "http://h", true},
+      {"http://[::1]:9000", "http://[::1]:9000/v1", true},
+      {"http://api.example.com", "https://api.example.com", false},
+      {"https://api.example.com", "https://api.example.com:80", false},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8081", false},
+      {"http://127.0.0.1", "http://127.0.0.1:8080", false},
+      {"https://api.example.com", "https://api.example.org", false},
+      {"https://api.example.com", "https://evil.api.example.com", false},
+      {"http://127.0.0.1:8080", "http://localhost:8080", false},
+      {"http://[::1]:9000", "http://[::1]:9001", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::format("{} -> {}", c.stored_url, c.new_url));
+    ASSERT_TRUE(credential_write(store, CLEANUP_ENDPOINT_TARGET,
+                                 {.base_url = std::string(c.stored_url), .model = "m", .key = "sk-old-secret"}));
+    const auto view = store_endpoint(store, CLEANUP_ENDPOINT_TARGET, c.new_url, "m", " ", false);
+    ASSERT_TRUE(view.has_value()) << view.error();
+    EXPECT_EQ(view->has_key, c.kept);
+    EXPECT_EQ(view->key_not_kept, !c.kept);
+    const auto stored = credential_read(store, CLEANUP_ENDPOINT_TARGET);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->key.has_value(), c.kept);
+    EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET).key_not_kept, false) << "only a save's answer says it";
+  }
+
+  // Nothing to keep: no key stored, a new key typed, or the key cleared.
+  ASSERT_TRUE(store_endpoint(store, STT_ENDPOINT_TARGET, "http://127.0.0.1:8080", "m", "", false));
+  const auto keyless = store_endpoint(store, STT_ENDPOINT_TARGET, "https://api.example.com", "m", "", false);
+  ASSERT_TRUE(keyless.has_value());
+  EXPECT_FALSE(keyless->key_not_kept);
+  ASSERT_TRUE(store_endpoint(store, STT_ENDPOINT_TARGET, "https://api.example.com", "m", "sk-1", false));
+  const auto typed = store_endpoint(store, STT_ENDPOINT_TARGET, "http://127.0.0.1:8080", "m", "sk-2", false);
+  ASSERT_TRUE(typed.has_value());
+  EXPECT_TRUE(typed->has_key);
+  EXPECT_FALSE(typed->key_not_kept);
+  EXPECT_TRUE(credential_read(store, STT_ENDPOINT_TARGET)->key == "sk-2");
+  const auto cleared = store_endpoint(store, STT_ENDPOINT_TARGET, "https://api.example.com", "m", "", true);
+  ASSERT_TRUE(cleared.has_value());
+  EXPECT_FALSE(cleared->key_not_kept);
+  EXPECT_FALSE(cleared->has_key);
 }
 
 TEST_F(EndpointCommands, InputErrorsWriteAndPostNothing) {
@@ -182,7 +239,7 @@ TEST(EndpointView, ShowsAStoredRecordNormalisedAndAnUnreadableOneAsNothing) {
   ASSERT_TRUE(store.write_generic(CLEANUP_ENDPOINT_TARGET, "2\nhttp://h\n\nqwen"));
   EXPECT_EQ(load_endpoint_view(store, CLEANUP_ENDPOINT_TARGET), NOTHING_STORED);
   EXPECT_EQ(endpoint_view_json(NOTHING_STORED),
-            R"({"base_url":"","model":"","has_key":false,"external":false,"configured":false})");
+            R"({"base_url":"","model":"","has_key":false,"external":false,"configured":false,"key_not_kept":false})");
 }
 
 TEST(SendsOffDevice, OnlyAnEndpointThatIsOnStoredAndExternal) {

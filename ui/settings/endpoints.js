@@ -6,8 +6,15 @@ import { current, change } from './state.js';
 let lastByo = null;
 let lastStt = null;
 
+// A panel's three fields, named as the ends of their element ids.
+const FIELDS = ['url', 'model', 'key'];
+const NO_FIELDS = new Set();
+
 // The two endpoint panels work alike: each names its commands, the prefix of
-// its element ids and the sentences that differ.
+// its element ids and the sentences that differ. Each also keeps the fields
+// typed in since a save or removal last painted it (`typed`) and how many such
+// paints there were (`settled`), so that a read answered late neither paints
+// over what the user typed nor brings back what a later save replaced.
 const ENDPOINT_PANELS = {
   byo: {
     get: 'get_byo', save: 'save_byo', test: 'test_byo', clear: 'clear_byo',
@@ -16,6 +23,8 @@ const ENDPOINT_PANELS = {
     confirm: () => t('byo.remove_confirm', 'Remove the stored endpoint URL and key from {store}?', { store: credStore() }),
     last: () => lastByo,
     keep: (view) => { lastByo = view; },
+    typed: new Set(),
+    settled: 0,
   },
   stt: {
     get: 'get_byo_stt', save: 'save_byo_stt', test: 'test_byo_stt', clear: 'clear_byo_stt',
@@ -24,6 +33,8 @@ const ENDPOINT_PANELS = {
     confirm: () => t('stt.remove_confirm', 'Remove the stored speech endpoint URL and key from {store}?', { store: credStore() }),
     last: () => lastStt,
     keep: (view) => { lastStt = view; },
+    typed: new Set(),
+    settled: 0,
   },
 };
 
@@ -38,24 +49,41 @@ function endpointTexts(id) {
   if (!view) return;
   $(`${id}-keynote`).textContent = view.has_key
     ? t('endpoint.key_stored', 'A key is stored. Leave the field blank to keep it, type a new one to replace it, or use Remove to clear the whole endpoint.')
-    : panel.noKey();
+    : view.key_not_kept
+      ? t('endpoint.key_not_kept', 'No key stored. The earlier key was not kept for the new address; type a key if this endpoint needs one.')
+      : panel.noKey();
   const box = $(`${id}-external`);
   const warn = view.configured && view.external;
   box.textContent = warn ? panel.external() : '';
   box.classList.toggle('show', warn);
 }
 
-function paintEndpoint(id, view) {
-  $(`${id}-url`).value = view.base_url || '';
-  $(`${id}-model`).value = view.model || '';
-  $(`${id}-key`).value = '';
+// The URL and model fields take the view's, the key field empties (a stored
+// key is never shown), but the fields in `kept` keep what the user typed.
+function paintEndpoint(id, view, kept = NO_FIELDS) {
+  const values = { url: view.base_url || '', model: view.model || '', key: '' };
+  for (const field of FIELDS) {
+    if (!kept.has(field)) $(`${id}-${field}`).value = values[field];
+  }
   ENDPOINT_PANELS[id].keep(view);
   endpointTexts(id);
 }
 
+// The answer of a save or removal: the whole panel shows what is stored now.
+function paintSettled(id, view) {
+  const panel = ENDPOINT_PANELS[id];
+  panel.typed.clear();
+  panel.settled += 1;
+  paintEndpoint(id, view);
+}
+
 async function loadEndpoint(id) {
+  const panel = ENDPOINT_PANELS[id];
+  const settled = panel.settled;
   try {
-    paintEndpoint(id, await invoke(ENDPOINT_PANELS[id].get));
+    const view = await invoke(panel.get);
+    // A save or removal answered meanwhile painted a newer view.
+    if (panel.settled === settled) paintEndpoint(id, view, panel.typed);
   } catch (err) {
     setStatus($(`${id}-status`), fill(t('endpoint.read_failed', 'Could not read the stored endpoint: {err}'), { err: bdi(err) }), 'warn');
   }
@@ -69,14 +97,19 @@ const sttTexts = () => endpointTexts('stt');
 function wireEndpoint(id) {
   const panel = ENDPOINT_PANELS[id];
   const status = $(`${id}-status`);
+  for (const field of FIELDS) $(`${id}-${field}`).addEventListener('input', () => panel.typed.add(field));
   $(`${id}-save`).addEventListener('click', async () => {
     setStatus(status, t('common.saving', 'Saving…'), '');
     try {
       const view = await invoke(panel.save, {
         baseUrl: $(`${id}-url`).value, model: $(`${id}-model`).value, key: $(`${id}-key`).value, clearKey: false,
       });
-      paintEndpoint(id, view);
-      setStatus(status, t('endpoint.saved', 'Saved to {store}', { store: credStore() }), 'ok');
+      paintSettled(id, view);
+      if (view.key_not_kept) {
+        setStatus(status, t('endpoint.saved_key_not_kept', 'Saved to {store}. The stored key was not kept, because it was stored for another address.', { store: credStore() }), 'warn');
+      } else {
+        setStatus(status, t('endpoint.saved', 'Saved to {store}', { store: credStore() }), 'ok');
+      }
     } catch (err) {
       setStatus(status, String(err), 'warn');
     }
@@ -93,7 +126,7 @@ function wireEndpoint(id) {
   $(`${id}-clear`).addEventListener('click', async () => {
     if (!window.confirm(panel.confirm())) return;
     try {
-      paintEndpoint(id, await invoke(panel.clear));
+      paintSettled(id, await invoke(panel.clear));
       setStatus(status, t('endpoint.removed', 'Removed'), 'ok');
     } catch (err) {
       setStatus(status, String(err), 'warn');

@@ -102,15 +102,25 @@ TEST(Win32CredentialStore, CarriesTheEndpointCommands) {
                                     .has_key = true,
                                     .external = false,
                                     .configured = true}));
-    // A blank key keeps the stored one; the clear-key choice removes it.
+    // A blank key keeps the stored one for the same address, not for another;
+    // the clear-key choice removes it.
+    EXPECT_EQ(store_endpoint(*store, target, "http://127.0.0.1:8080/other", "big", "", false),
+              (EndpointView{.base_url = "http://127.0.0.1:8080/other",
+                            .model = "big",
+                            .has_key = true,
+                            .external = false,
+                            .configured = true}));
+    EXPECT_TRUE(credential_read(*store, target) ==
+                (EndpointRecord{.base_url = "http://127.0.0.1:8080/other", .model = "big", .key = "sk-secret"}));
     EXPECT_EQ(store_endpoint(*store, target, "https://api.example.com", "big", "", false),
               (EndpointView{.base_url = "https://api.example.com",
                             .model = "big",
-                            .has_key = true,
+                            .has_key = false,
                             .external = true,
-                            .configured = true}));
+                            .configured = true,
+                            .key_not_kept = true}));
     EXPECT_TRUE(credential_read(*store, target) ==
-                (EndpointRecord{.base_url = "https://api.example.com", .model = "big", .key = "sk-secret"}));
+                (EndpointRecord{.base_url = "https://api.example.com", .model = "big", .key = std::nullopt}));
     const auto cleared = store_endpoint(*store, target, "https://api.example.com", "big", "sk-new", true);
     ASSERT_TRUE(cleared.has_value()) << cleared.error();
     EXPECT_FALSE(cleared->has_key);
